@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+
+#include "toolkit/Forms.h"
+
+// The program's one drawing window: opens it, tells the size of its drawing area,
+// repaints it and ends the run with the closing box "Beenden". It keeps no state
+// of its own; everything acts on the library's window, ScreenForm.
+class Bildschirm {
+ public:
+  // Create: opens the window, maximised and white, captioned
+  // "Korvel Version 2.3.2", binds its events and shows it.
+  Bildschirm();
+
+  // Fills the client area white at once; what the pens drew is gone.
+  void Redraw();
+  std::int32_t GetWidth();
+  std::int32_t GetHeight();
+  // Shows "Beenden" near the bottom right corner, waits for the user, then frees
+  // the Bildschirm. The window stays until the program ends.
+  void Release();
+
+  // Closing the window ends the program at once. Needs no Bildschirm, so it stays
+  // safe after Release.
+  static void HandleCloseQuery(tk::TObject* Sender, bool& CanClose);
+
+ private:
+  ~Bildschirm() = default;
+};

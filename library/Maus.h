@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+
+// A program's view of the mouse: a copy of the recorded mouse state, taken at each
+// poll, and the one-shot double-click query.
+class Maus {
+ public:
+  Maus() = default;  // Create: every field zero and false
+
+  // Lets the window handle its pending events, then copies the mouse state.
+  void Poll();
+  // Polls, then reports the double-click flag and clears it (here and in the
+  // recorded state).
+  bool TakeDoubleClick();
+  // Whether the window was double-clicked (left button) since the last query:
+  // any number of double-clicks in between give one true. Polls twice.
+  bool DoubleClick();
+  // Frees the Maus; the recorded mouse state stays.
+  void Release();
+
+  std::int32_t X = 0;
+  std::int32_t Y = 0;
+  bool LeftDown = false;
+  bool LeftClicked = false;
+  bool DoubleClicked = false;
+  bool RightDown = false;
+  bool RightClicked = false;
+
+ private:
+  ~Maus() = default;
+};

@@ -1,0 +1,209 @@
+#include "Stift.h"
+
+#include <cmath>
+#include <numbers>
+
+#include "mKorvel.h"
+#include "toolkit/Dialogs.h"
+
+namespace {
+bool AnyNaN(double a, double b) { return std::isnan(a) || std::isnan(b); }
+}  // namespace
+
+void Stift::Pump() { KeyBuffer->ProcessEvents(); }
+
+Stift::Stift() {
+  using namespace tk;
+  TForm* form = Screen.ActiveForm();
+  if (form == nullptr) {
+    MessageDlg("Ein Stift wurde OHNE oder VOR dem Bildschirm initialisiert.", mtError, mbOK, 0);
+    Halt();
+  }
+  Canvas = form->Canvas();
+  LinePen = new TPen();
+  FillBrush = new TBrush();
+  PenColor = clBlack;
+  BackgroundColor = form->Color();
+  IsDown = false;
+  Heading = 0;
+  Mode = DrawMode::Normal;
+  LineWidth = 1;
+  BrushStyle = bsClear;
+  X = 0;
+  Y = 0;
+  Canvas->MoveTo(Round(X), Round(Y));
+  LinePen->SetColor(form->Color());
+  LinePen->SetWidth(1);
+  FillBrush->SetColor(BackgroundColor);
+  FillBrush->SetStyle(BrushStyle);
+  // Inside a constructor this is Stift's own SetNormal; a derived pen sets its fill
+  // state completely afterwards, so the pen comes out the same.
+  SetNormal();
+}
+
+void Stift::MoveBy(double distance) {
+  Pump();
+  const double a = (90 - Heading) * std::numbers::pi / 180;
+  MoveTo(X + std::sin(a) * distance, Y - std::cos(a) * distance);
+}
+
+void Stift::MoveTo(double x, double y) {
+  Pump();
+  const bool drawable = !AnyNaN(X, Y) && !AnyNaN(x, y);
+  Canvas->MoveTo(tk::Round(X), tk::Round(Y));
+  X = x;
+  Y = y;
+  Canvas->SetPen(*LinePen);
+  Canvas->SetBrush(*FillBrush);
+  const std::int32_t px = tk::Round(x);
+  const std::int32_t py = tk::Round(y);
+  if (IsDown && drawable) {
+    Canvas->LineTo(px, py);
+    // The line includes its end pixel, which LineTo leaves out; set plainly.
+    Canvas->SetPixel(px, py, LinePen->Color());
+  } else {
+    Canvas->MoveTo(px, py);
+  }
+}
+
+void Stift::TurnBy(double angle) {
+  Pump();
+  Heading = Heading + angle;
+  // Bringing the heading below 360 by subtracting 360 again and again is exact
+  // below 2^53 and gives what fmod gives, which needs no loop: any angle finishes
+  // at once. Infinity stays as it is (subtracting would never end).
+  if (Heading >= 360 && std::isfinite(Heading)) Heading = std::fmod(Heading, 360.0);
+}
+
+void Stift::TurnTo(double angle) {
+  Pump();
+  Heading = angle;
+}
+
+void Stift::PenDown() {
+  Pump();
+  LinePen->SetColor(Mode == DrawMode::Erase ? BackgroundColor : PenColor);
+  IsDown = true;
+}
+
+void Stift::PenUp() {
+  Pump();
+  LinePen->SetColor(BackgroundColor);
+  IsDown = false;
+}
+
+void Stift::SetNormal() {
+  Pump();
+  Mode = DrawMode::Normal;
+  LinePen->SetWidth(LineWidth);
+  LinePen->SetColor(PenColor);
+  LinePen->SetMode(tk::pmCopy);
+}
+
+void Stift::SetErase() {
+  Pump();
+  Mode = DrawMode::Erase;
+  LinePen->SetWidth(LineWidth);
+  LinePen->SetColor(BackgroundColor);
+  LinePen->SetMode(tk::pmCopy);
+}
+
+void Stift::SetInvert() {
+  Pump();
+  Mode = DrawMode::Invert;
+  LinePen->SetWidth(LineWidth);
+  LinePen->SetColor(PenColor);
+  LinePen->SetMode(tk::pmNotXor);
+}
+
+void Stift::PrepareFigure() {
+  Canvas->SetPen(*LinePen);
+  Canvas->SetBrush(*FillBrush);
+  Canvas->Brush().SetStyle(BrushStyle);
+}
+
+void Stift::DrawRectangle(double width, double height) {
+  Pump();
+  const bool wasDown = IsDown;
+  PenDown();
+  PrepareFigure();
+  const double x2 = X + width;
+  const double y2 = Y + height;
+  if (!AnyNaN(X, Y) && !AnyNaN(x2, y2)) {
+    Canvas->Rectangle(tk::Trunc(X), tk::Trunc(Y), tk::Trunc(x2), tk::Trunc(y2));
+  }
+  if (!wasDown) PenUp();
+}
+
+void Stift::DrawCircle(double radius) {
+  Pump();
+  const bool wasDown = IsDown;
+  PenDown();
+  PrepareFigure();
+  const double x1 = X - radius, y1 = Y - radius, x2 = X + radius, y2 = Y + radius;
+  if (!AnyNaN(x1, y1) && !AnyNaN(x2, y2)) {
+    Canvas->Ellipse(tk::Trunc(x1), tk::Trunc(y1), tk::Trunc(x2), tk::Trunc(y2));
+  }
+  if (!wasDown) PenUp();
+}
+
+double Stift::GetX() {
+  Pump();
+  return X;
+}
+
+double Stift::GetY() {
+  Pump();
+  return Y;
+}
+
+double Stift::GetHeading() {
+  Pump();
+  return Heading;
+}
+
+void Stift::Print(const std::string& text) {
+  std::string shown = text;
+  for (char& c : shown) {
+    if (BlankedChars.test(static_cast<unsigned char>(c))) c = ' ';
+  }
+  Pump();
+  const bool wasDown = IsDown;
+  FillBrush->SetColor(BackgroundColor);
+  PenUp();
+  MoveTo(X, Y);
+  Canvas->SetPen(*LinePen);
+  Canvas->Font().SetColor(Mode == DrawMode::Erase ? BackgroundColor : PenColor);
+  Canvas->Brush().SetStyle(BrushStyle);
+  // The text's background is the colour under its top-left corner.
+  const tk::TPoint at = Canvas->PenPos();
+  Canvas->Brush().SetColor(Canvas->Pixel(at.X, at.Y));
+  Canvas->TextOut(at.X, at.Y, shown);
+  const std::int32_t w = Canvas->TextWidth(shown);
+  MoveTo(X + w, Y);
+  if (wasDown) {
+    PenDown();
+  } else {
+    PenUp();
+  }
+  FillBrush->SetColor(PenColor);
+}
+
+void Stift::WriteText(const std::string& text) {
+  Pump();
+  Print(text);
+}
+
+void Stift::WriteNumber(double value) {
+  Pump();
+  Print(tk::FloatToStr(value));
+}
+
+void Stift::Release() {
+  Pump();
+  delete LinePen;
+  LinePen = nullptr;
+  delete FillBrush;
+  FillBrush = nullptr;
+  delete this;
+}

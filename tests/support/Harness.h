@@ -1,0 +1,44 @@
+// Shared pieces of the headless tests: a window of a known client size, message
+// boxes answered and recorded, virtual time, pixels, and reports from death tests.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "mKorvel.h"
+#include "toolkit/Bitmap.h"
+#include "toolkit/TestHooks.h"
+
+namespace harness {
+
+// Every message box shown, answered at once with OK.
+std::vector<tk::hooks::MessageBoxCall>& Boxes();
+void RecordBoxes();
+
+// The library's window (Bildschirm.Create as a program makes it), then resized to
+// the given client area and painted white again. Boxes are recorded.
+Bildschirm* OpenScreen(std::int32_t clientWidth = 1000, std::int32_t clientHeight = 700);
+
+// The window's picture, 0x00RRGGBB pixels.
+const tk::Bitmap& Picture();
+// The colour at a client pixel, as a TColor (0x00BBGGRR).
+tk::TColor PixelAt(std::int32_t x, std::int32_t y);
+// Counts the pixels of a colour inside [x1, x2) x [y1, y2).
+int CountColor(tk::TColor c, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2);
+
+// A tick counter that advances by `step` milliseconds at every reading, from
+// `start`.
+void UseVirtualTime(std::uint32_t start = 0, std::uint32_t step = 16);
+
+// For death tests: message boxes are answered and written to standard error as
+//   BOX type=<n> caption=<caption> text=<text> at=<x>,<y>   (at=centred when centred)
+// and the toolkit's shutdown writes
+//   SHUTDOWN FontName=[<FontName>]
+// so the parent can match what the child showed and that the stop step ran first.
+void ReportOnStderr();
+
+// Path of a file in tests/data.
+std::string DataPath(const std::string& name);
+
+}  // namespace harness

@@ -1,0 +1,71 @@
+// The canvas's raster: lines, rectangles, ellipses and glyphs on a Bitmap.
+//
+// Every figure touches each pixel at most once, outline and interior are disjoint,
+// and all drawing is clipped to the bitmap before iterating, so the cost follows
+// the visible pixels and never the size of the arguments. Each call returns the
+// rectangle of pixels it may have changed (clipped; empty when nothing was drawn),
+// which the form uses to present only what changed.
+#pragma once
+
+#include <cstdint>
+
+#include "toolkit/Bitmap.h"
+
+namespace tk::raster {
+
+// One pixel operation D = (D & And) ^ Xor on 24-bit RGB values. Copy mode paints
+// the colour; not-xor mode sets D = ~(P ^ D) & 0xFFFFFF.
+struct Mix {
+  std::uint32_t And = 0;
+  std::uint32_t Xor = 0;
+  std::uint32_t Apply(std::uint32_t d) const { return ((d & And) ^ Xor) & 0xFFFFFFu; }
+};
+Mix CopyMix(std::uint32_t rgb);
+Mix NotXorMix(std::uint32_t rgb);
+
+// How the interior of a figure is filled. Hatches are 8x8 one-bit patterns anchored
+// at the bitmap's origin; only their set bits are painted, the gaps stay as they were.
+enum class FillPattern : std::uint8_t { None, Solid, Horizontal, BDiagonal, Cross };
+struct Fill {
+  FillPattern Pattern = FillPattern::None;
+  Mix PixelMix;
+};
+// Whether pattern `p` paints pixel (x, y) (any integers, negative included).
+bool PatternHas(FillPattern p, std::int64_t x, std::int64_t y);
+
+// Line from (x0, y0) towards (x1, y1). Width 1 (and any width below 1): the integer
+// line (Bresenham) from the start up to, not including, the end point. Wider pens
+// cover the pixels whose centres lie within width / 2 of the segment, with round
+// ends; a horizontal or vertical wide line is exactly `width` pixels thick.
+TRect Line(Bitmap& bmp, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
+           std::int32_t width, Mix mix);
+
+// Rectangle over columns min(x1,x2)..max(x1,x2)-1 and rows min(y1,y2)..max(y1,y2)-1.
+// The outline is the border band `penWidth` pixels thick (below 1 counts as 1)
+// inside that box, painted with `outline`; the rest is the interior, filled with
+// `fill`. Nothing is drawn when the box has no width or no height.
+TRect Rectangle(Bitmap& bmp, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
+                std::int32_t penWidth, Mix outline, const Fill& fill);
+
+// The ellipse inscribed in the same box as Rectangle: a pixel belongs to it when its
+// centre lies inside the ellipse. The outline band is the part that is not inside
+// the ellipse shrunk by `penWidth` on every side; the interior is the rest. Outline
+// and interior never share a pixel, so a not-xor figure drawn twice restores the
+// picture exactly.
+TRect Ellipse(Bitmap& bmp, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
+              std::int32_t penWidth, Mix outline, const Fill& fill);
+
+// Fills the box (same corner rules as Rectangle) plainly with one colour.
+TRect FillRect(Bitmap& bmp, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
+               std::uint32_t rgb);
+
+// An 8-bit coverage mask (255 = fully covered), such as a rendered glyph.
+struct AlphaMask {
+  std::int32_t Width = 0;
+  std::int32_t Height = 0;
+  const std::uint8_t* Data = nullptr;  // Width * Height bytes, row by row
+};
+// Blends `rgb` over the bitmap through the mask placed with its top-left at (x, y).
+TRect BlendMask(Bitmap& bmp, std::int64_t x, std::int64_t y, const AlphaMask& mask, std::uint32_t rgb);
+
+}  // namespace tk::raster

@@ -1,0 +1,39 @@
+// Hooks through which tests drive the toolkit without a person at the screen:
+// message boxes answered at once, virtual time, a count of pumps, and a look at
+// the end of the process.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "toolkit/Dialogs.h"
+
+namespace tk::hooks {
+
+struct MessageBoxCall {
+  std::string Text;
+  std::string Caption;
+  TMsgDlgType Type = mtCustom;
+  // The requested top-left corner; empty for a centred box.
+  std::optional<std::int32_t> X, Y;
+};
+// Replaces the modal box: the hook gets each call and its answer is returned at
+// once. An empty function restores the real box.
+void SetMessageBoxHook(std::function<int(const MessageBoxCall&)> hook);
+
+// Replaces the source of GetTickCount; an empty function restores the real clock.
+void SetTickSource(std::function<std::uint32_t()> source);
+
+// Number of Application.ProcessMessages calls since the process started.
+std::uint64_t PumpCount();
+// Called at the start of every pump, with the pump's number (1 for the first),
+// before any event is handled: lets a test inject input at an exact pump.
+void SetPumpObserver(std::function<void(std::uint64_t pump)> observer);
+
+// Called by the toolkit's shutdown, before the video system goes: by then the
+// library's stop step has run.
+void SetShutdownObserver(std::function<void()> observer);
+
+}  // namespace tk::hooks

@@ -1,0 +1,181 @@
+#include "toolkit/sdl/Events.h"
+
+#include <SDL.h>
+#include <time.h>
+
+#include <atomic>
+#include <string>
+
+#include "toolkit/Cp1252.h"
+#include "toolkit/Forms.h"
+#include "toolkit/sdl/KeyMap.h"
+#include "toolkit/sdl/Window.h"
+
+namespace tk::sdl {
+
+namespace {
+
+Window* g_main = nullptr;
+// Set whenever anything enters SDL's queue (a test's SDL_PushEvent included), so
+// such events are handled at the very next pump.
+std::atomic<bool> g_queued{false};
+bool g_modal = false;
+bool g_closeHandled = false;
+timespec g_lastAsk{};
+
+int WatchQueue(void*, SDL_Event*) {
+  g_queued.store(true, std::memory_order_relaxed);
+  return 1;
+}
+
+TShiftState ShiftOf(Uint16 mod) {
+  return {(mod & KMOD_SHIFT) != 0, (mod & KMOD_ALT) != 0, (mod & KMOD_CTRL) != 0};
+}
+
+TShiftState CurrentShift() { return ShiftOf(static_cast<Uint16>(SDL_GetModState())); }
+
+bool ButtonOf(Uint8 sdlButton, TMouseButton& b) {
+  switch (sdlButton) {
+    case SDL_BUTTON_LEFT: b = mbLeft; return true;
+    case SDL_BUTTON_RIGHT: b = mbRight; return true;
+    case SDL_BUTTON_MIDDLE: b = mbMiddle; return true;
+    default: return false;
+  }
+}
+
+void KeyPress(TForm& form, char c) {
+  if (form.OnKeyPress) form.OnKeyPress(&form, c);
+}
+
+void CloseRequest(TForm& form) {
+  // The close box sends a window close and then a quit: one request.
+  if (g_closeHandled) return;
+  g_closeHandled = true;
+  bool canClose = true;
+  if (form.OnCloseQuery) form.OnCloseQuery(&form, canClose);
+  if (canClose) Halt();  // the application's only window is gone
+  g_closeHandled = false;
+}
+
+void HandleWindowEvent(Window& w, const SDL_WindowEvent& e) {
+  switch (e.event) {
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_RESIZED:
+      w.SyncSize();
+      w.Present(true);
+      break;
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_SHOWN:
+      // The picture lives in the form: an uncovered window shows it again.
+      w.Present(true);
+      break;
+    default:
+      break;
+  }
+}
+
+void Dispatch(const SDL_Event& e) {
+  if (g_main == nullptr) return;
+  Window& w = *g_main;
+  TForm& form = w.Form();
+  switch (e.type) {
+    case SDL_MOUSEBUTTONDOWN: {
+      TMouseButton b;
+      if (e.button.windowID != w.Id() || !ButtonOf(e.button.button, b)) return;
+      // A double-click is down 1, up 1, down 2, up 2: the second press raises the
+      // double-click event before its own mouse-down.
+      if (b == mbLeft && e.button.clicks >= 2 && e.button.clicks % 2 == 0 && form.OnDblClick) {
+        form.OnDblClick(&form);
+      }
+      if (form.OnMouseDown) form.OnMouseDown(&form, b, CurrentShift(), e.button.x, e.button.y);
+      return;
+    }
+    case SDL_MOUSEBUTTONUP: {
+      TMouseButton b;
+      if (e.button.windowID != w.Id() || !ButtonOf(e.button.button, b)) return;
+      if (form.OnMouseUp) form.OnMouseUp(&form, b, CurrentShift(), e.button.x, e.button.y);
+      return;
+    }
+    case SDL_MOUSEMOTION:
+      if (e.motion.windowID != w.Id()) return;
+      if (form.OnMouseMove) form.OnMouseMove(&form, CurrentShift(), e.motion.x, e.motion.y);
+      return;
+    case SDL_KEYDOWN: {
+      if (e.key.windowID != w.Id()) return;
+      const TShiftState shift = ShiftOf(e.key.keysym.mod);
+      std::uint16_t vk = VirtualKeyOf(e.key.keysym.sym, e.key.keysym.scancode);
+      if (vk != 0 && form.OnKeyDown) form.OnKeyDown(&form, vk, shift);
+      const int c = ControlCharOf(e.key.keysym.sym, shift.Ctrl);
+      if (c >= 0) KeyPress(form, static_cast<char>(c));
+      return;
+    }
+    case SDL_TEXTINPUT:
+      if (e.text.windowID != w.Id() && e.text.windowID != 0) return;
+      for (const char c : cp1252::FromUtf8(e.text.text)) KeyPress(form, c);
+      return;
+    case SDL_WINDOWEVENT:
+      if (e.window.windowID != w.Id()) return;
+      if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+        CloseRequest(form);
+      } else {
+        HandleWindowEvent(w, e.window);
+      }
+      return;
+    case SDL_QUIT:
+      CloseRequest(form);
+      return;
+    default:
+      return;
+  }
+}
+
+std::int64_t ToNs(const timespec& ts) {
+  return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+}  // namespace
+
+void AttachMainWindow(Window* w) { g_main = w; }
+
+void InstallEventWatch() { SDL_AddEventWatch(WatchQueue, nullptr); }
+
+void SetModal(bool modal) { g_modal = modal; }
+bool Modal() { return g_modal; }
+
+std::int64_t CoarseNowNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+  return ToNs(ts);
+}
+
+void Pump() {
+  if (!VideoReady()) return;
+  // Asking the display server costs microseconds; a coarse clock costs nanoseconds.
+  // Ask only when that clock has moved on (every few milliseconds) or when
+  // something has been queued since the last pump.
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  const bool moved = now.tv_nsec != g_lastAsk.tv_nsec || now.tv_sec != g_lastAsk.tv_sec;
+  if (!moved && !g_queued.load(std::memory_order_relaxed)) return;
+  if (moved) {
+    g_lastAsk = now;
+    SDL_PumpEvents();
+  }
+  g_queued.store(false, std::memory_order_relaxed);
+  SDL_Event e;
+  while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) Dispatch(e);
+  if (g_main != nullptr) g_main->MaybePresent(ToNs(now));
+}
+
+void DispatchWhileModal(const SDL_Event& e) {
+  // Only window management reaches the form while a box is open.
+  if (g_main != nullptr && e.type == SDL_WINDOWEVENT && e.window.windowID == g_main->Id() &&
+      e.window.event != SDL_WINDOWEVENT_CLOSE) {
+    HandleWindowEvent(*g_main, e.window);
+  }
+}
+
+Window* MainWindow() { return g_main; }
+
+}  // namespace tk::sdl

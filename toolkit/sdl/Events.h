@@ -1,0 +1,31 @@
+// The event pump: SDL's queue translated into form events.
+#pragma once
+
+#include <cstdint>
+
+namespace tk::sdl {
+
+class Window;
+
+// Binds the pump to the application's form (null to unbind).
+void AttachMainWindow(Window* w);
+// Handles everything waiting and returns; asks the display server for new events
+// only when a coarse clock has moved on or something entered SDL's queue.
+void Pump();
+// Starts watching SDL's queue (called once the video system is up).
+void InstallEventWatch();
+// Whether a modal box is open: input and close requests for the form are dropped.
+void SetModal(bool modal);
+bool Modal();
+// A coarse monotonic time in nanoseconds (cheap to read).
+std::int64_t CoarseNowNs();
+
+}  // namespace tk::sdl
+
+union SDL_Event;
+
+namespace tk::sdl {
+// For the modal box's own loop: handles window management of the form, drops the rest.
+void DispatchWhileModal(const SDL_Event& e);
+Window* MainWindow();
+}  // namespace tk::sdl

@@ -1,0 +1,175 @@
+#include "toolkit/sdl/MessageBox.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "toolkit/Bitmap.h"
+#include "toolkit/Cp1252.h"
+#include "toolkit/Raster.h"
+#include "toolkit/TextFace.h"
+#include "toolkit/sdl/Events.h"
+#include "toolkit/sdl/Window.h"
+
+namespace tk::sdl {
+
+namespace {
+
+constexpr std::uint32_t kFace = 0xF0F0F0;
+constexpr std::uint32_t kText = 0x000000;
+constexpr std::uint32_t kButtonBorder = 0x7A7A7A;
+constexpr std::uint32_t kButtonFace = 0xE1E1E1;
+constexpr std::uint32_t kFocus = 0x0078D7;
+constexpr std::uint32_t kIconRed = 0xE81123;
+constexpr std::uint32_t kWhite = 0xFFFFFF;
+constexpr int kMargin = 14;
+constexpr int kIcon = 32;
+constexpr int kButtonW = 75;
+constexpr int kButtonH = 23;
+
+struct Layout {
+  int Width = 0, Height = 0;
+  TRect Button;
+  int TextX = 0, TextY = 0;
+  bool Icon = false;
+};
+
+Layout LayOut(const BoxRequest& r) {
+  const TextFace& face = TextFace::Default();
+  Layout l;
+  l.Icon = r.ErrorIcon;
+  const int textW = face.Width(r.Text);
+  const int textH = std::max(face.Height(), 13);
+  const int iconSpace = l.Icon ? kIcon + kMargin : 0;
+  const int contentH = std::max(textH, l.Icon ? kIcon : 0);
+  l.Width = std::max(kMargin * 2 + iconSpace + textW, kButtonW + 2 * kMargin + 60);
+  l.Height = kMargin + contentH + kMargin + kButtonH + kMargin;
+  l.TextX = kMargin + iconSpace;
+  l.TextY = kMargin + (contentH - textH) / 2;
+  const int bx = (l.Width - kButtonW) / 2;
+  const int by = l.Height - kMargin - kButtonH;
+  l.Button = {bx, by, bx + kButtonW, by + kButtonH};
+  return l;
+}
+
+void Paint(Bitmap& bmp, const Layout& l, const BoxRequest& r) {
+  using namespace raster;
+  bmp.Fill(kFace);
+  if (l.Icon) {
+    const int ix = kMargin, iy = kMargin;
+    Ellipse(bmp, ix, iy, ix + kIcon, iy + kIcon, 1, CopyMix(kIconRed), Fill{FillPattern::Solid, CopyMix(kIconRed)});
+    Line(bmp, ix + 10, iy + 10, ix + 22, iy + 22, 3, CopyMix(kWhite));
+    Line(bmp, ix + 22, iy + 10, ix + 10, iy + 22, 3, CopyMix(kWhite));
+  }
+  TextFace::Default().Draw(bmp, l.TextX, l.TextY, r.Text, kText);
+  const TRect& b = l.Button;
+  Rectangle(bmp, b.Left, b.Top, b.Right, b.Bottom, 1, CopyMix(kFocus), Fill{FillPattern::Solid, CopyMix(kButtonFace)});
+  Rectangle(bmp, b.Left + 1, b.Top + 1, b.Right - 1, b.Bottom - 1, 1, CopyMix(kButtonBorder),
+            Fill{FillPattern::None, {}});
+  const TextFace& face = TextFace::Default();
+  const std::string ok = "OK";
+  TextFace::Default().Draw(bmp, b.Left + (kButtonW - face.Width(ok)) / 2, b.Top + (kButtonH - face.Height()) / 2,
+                           ok, kText);
+}
+
+void Show(SDL_Window* win, const Bitmap& bmp) {
+  SDL_Surface* s = SDL_GetWindowSurface(win);
+  if (s == nullptr) return;
+  const int w = std::min(s->w, bmp.Width());
+  const int h = std::min(s->h, bmp.Height());
+  if (w <= 0 || h <= 0) return;
+  if (SDL_MUSTLOCK(s)) SDL_LockSurface(s);
+  SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_RGB888, bmp.Data(), bmp.Width() * 4, s->format->format, s->pixels,
+                    s->pitch);
+  if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+  SDL_UpdateWindowSurface(win);
+}
+
+bool Inside(const TRect& r, int x, int y) { return x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom; }
+
+int DropBoxEvents(void* id, SDL_Event* e) {
+  const auto boxId = static_cast<Uint32>(reinterpret_cast<std::uintptr_t>(id));
+  switch (e->type) {
+    case SDL_WINDOWEVENT: return e->window.windowID != boxId;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: return e->key.windowID != boxId;
+    case SDL_TEXTINPUT: return e->text.windowID != boxId;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: return e->button.windowID != boxId;
+    case SDL_MOUSEMOTION: return e->motion.windowID != boxId;
+    default: return 1;
+  }
+}
+
+}  // namespace
+
+void RunMessageBox(const BoxRequest& request) {
+  Window* main = MainWindow();
+  if (main != nullptr) main->Present(false);  // the picture is up to date behind the box
+
+  const Layout l = LayOut(request);
+  const int x = request.X ? *request.X : static_cast<int>(SDL_WINDOWPOS_CENTERED);
+  const int y = request.Y ? *request.Y : static_cast<int>(SDL_WINDOWPOS_CENTERED);
+  SDL_Window* win = SDL_CreateWindow(cp1252::ToUtf8(request.Caption).c_str(), x, y, l.Width, l.Height,
+                                     SDL_WINDOW_HIDDEN | SDL_WINDOW_SKIP_TASKBAR);
+  if (win == nullptr) {
+    std::fprintf(stderr, "korvel: cannot show a message box (%s): %s\n", SDL_GetError(), request.Text.c_str());
+    return;
+  }
+  const Uint32 id = SDL_GetWindowID(win);
+  Bitmap bmp(l.Width, l.Height, kFace);
+  Paint(bmp, l, request);
+  SDL_ShowWindow(win);
+  SDL_RaiseWindow(win);
+  Show(win, bmp);
+
+  SetModal(true);
+  bool pressedOnButton = false;
+  bool done = false;
+  while (!done) {
+    SDL_Event e;
+    if (SDL_WaitEventTimeout(&e, 200) == 0) continue;
+    switch (e.type) {
+      case SDL_KEYDOWN:
+        if (e.key.windowID == id) {
+          const SDL_Keycode k = e.key.keysym.sym;
+          done = k == SDLK_RETURN || k == SDLK_KP_ENTER || k == SDLK_SPACE || k == SDLK_ESCAPE;
+        }
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+        if (e.button.windowID == id && e.button.button == SDL_BUTTON_LEFT) {
+          pressedOnButton = Inside(l.Button, e.button.x, e.button.y);
+        }
+        break;
+      case SDL_MOUSEBUTTONUP:
+        if (e.button.windowID == id && e.button.button == SDL_BUTTON_LEFT) {
+          done = pressedOnButton && Inside(l.Button, e.button.x, e.button.y);
+          pressedOnButton = false;
+        }
+        break;
+      case SDL_WINDOWEVENT:
+        if (e.window.windowID == id) {
+          if (e.window.event == SDL_WINDOWEVENT_CLOSE) done = true;
+          if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+            Show(win, bmp);
+          }
+        } else {
+          DispatchWhileModal(e);
+        }
+        break;
+      default:
+        break;  // input for the form and quit requests wait for nobody: dropped
+    }
+  }
+  SDL_DestroyWindow(win);
+  SDL_PumpEvents();
+  SDL_FilterEvents(DropBoxEvents, reinterpret_cast<void*>(static_cast<std::uintptr_t>(id)));
+  SetModal(false);
+  if (main != nullptr) {
+    // Without a window manager focus would stay nowhere.
+    SDL_RaiseWindow(SDL_GetWindowFromID(main->Id()));
+  }
+}
+
+}  // namespace tk::sdl

@@ -1,0 +1,20 @@
+// Our own modal message box: a small window sized to its text, with one OK button.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace tk::sdl {
+
+struct BoxRequest {
+  std::string Text;
+  std::string Caption;
+  bool ErrorIcon = false;
+  std::optional<std::int32_t> X, Y;  // top-left on the screen; centred when empty
+};
+
+// Shows the box and returns when the user has dismissed it.
+void RunMessageBox(const BoxRequest& request);
+
+}  // namespace tk::sdl

@@ -1,0 +1,192 @@
+#include "toolkit/sdl/Window.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "toolkit/Cp1252.h"
+#include "toolkit/Forms.h"
+#include "toolkit/sdl/Events.h"
+
+namespace tk::sdl {
+
+namespace {
+bool g_videoReady = false;
+constexpr std::int64_t kFrameNs = 16'000'000;  // a little under one 60 Hz frame
+}  // namespace
+
+bool InitVideo(std::string& reason) {
+  if (g_videoReady) return true;
+  // The window surface must be a plain framebuffer: otherwise SDL routes it through
+  // software OpenGL, many times slower per present.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // Signals stay signals: Ctrl+C in the terminal ends the program as usual.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // The window must not lose its place or size when focus goes to a message box.
+  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    reason = SDL_GetError();
+    return false;
+  }
+  g_videoReady = true;
+  InstallEventWatch();
+  SDL_StartTextInput();
+  return true;
+}
+
+void QuitVideo() {
+  if (!g_videoReady) return;
+  g_videoReady = false;
+  SDL_Quit();
+}
+
+bool VideoReady() { return g_videoReady; }
+
+bool HasWindowManager() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return driver != nullptr && std::strcmp(driver, "dummy") != 0 && std::strcmp(driver, "offscreen") != 0;
+}
+
+void DisplaySize(std::int32_t& w, std::int32_t& h) {
+  SDL_Rect r{0, 0, 0, 0};
+  if (SDL_GetDisplayBounds(0, &r) != 0) r = {0, 0, 0, 0};
+  w = r.w;
+  h = r.h;
+}
+
+Window::Window(TForm& form) : form_(form) {
+  window_ = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 640, 480,
+                             SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+  if (window_ == nullptr) {
+    SDL_Log("korvel: cannot create a window: %s", SDL_GetError());
+    std::exit(1);
+  }
+  id_ = SDL_GetWindowID(window_);
+  surface_.SetBackground(ToRgb(form.Color()));
+  SyncSize();
+}
+
+Window::~Window() {
+  if (window_ != nullptr && g_videoReady) SDL_DestroyWindow(window_);
+}
+
+void Window::SetTitle(const std::string& title) { SDL_SetWindowTitle(window_, cp1252::ToUtf8(title).c_str()); }
+
+void Window::Position(std::int32_t& x, std::int32_t& y) const {
+  int wx = 0, wy = 0, top = 0, left = 0;
+  SDL_GetWindowPosition(window_, &wx, &wy);
+  SDL_GetWindowBordersSize(window_, &top, &left, nullptr, nullptr);
+  x = wx - left;
+  y = wy - top;
+}
+
+void Window::SetPosition(std::int32_t x, std::int32_t y) {
+  int top = 0, left = 0;
+  SDL_GetWindowBordersSize(window_, &top, &left, nullptr, nullptr);
+  SDL_SetWindowPosition(window_, x + left, y + top);
+}
+
+void Window::OuterSize(std::int32_t& w, std::int32_t& h) const {
+  int cw = 0, ch = 0, top = 0, left = 0, bottom = 0, right = 0;
+  SDL_GetWindowSize(window_, &cw, &ch);
+  SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right);
+  w = cw + left + right;
+  h = ch + top + bottom;
+}
+
+void Window::SetOuterSize(std::int32_t w, std::int32_t h) {
+  int top = 0, left = 0, bottom = 0, right = 0;
+  SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right);
+  SetClientSize(w - left - right, h - top - bottom);
+}
+
+void Window::SetClientSize(std::int32_t w, std::int32_t h) {
+  SDL_SetWindowSize(window_, std::max(1, w), std::max(1, h));
+  SyncSize();
+}
+
+void Window::Maximize() { SDL_MaximizeWindow(window_); }
+
+void Window::Show(bool waitForMaximized) {
+  SDL_ShowWindow(window_);
+  SDL_RaiseWindow(window_);
+  if (HasWindowManager()) {
+    // Handle only window-management events until the window manager has mapped
+    // (and, when asked, maximised) the window; input stays queued for the pump.
+    const Uint64 deadline = SDL_GetTicks64() + 1000;
+    bool mapped = false, sized = !waitForMaximized;
+    while (!(mapped && sized) && SDL_GetTicks64() < deadline) {
+      SDL_PumpEvents();
+      SDL_Event e;
+      while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT) == 1) {
+        if (e.window.windowID != id_) continue;
+        switch (e.window.event) {
+          case SDL_WINDOWEVENT_SHOWN:
+          case SDL_WINDOWEVENT_EXPOSED:
+            mapped = true;
+            break;
+          case SDL_WINDOWEVENT_MAXIMIZED:
+            sized = true;
+            break;
+          default:
+            break;
+        }
+      }
+      if (waitForMaximized && (SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED) != 0) sized = true;
+      if (!(mapped && sized)) SDL_Delay(1);
+    }
+  }
+  SyncSize();
+  Present(true);
+}
+
+void Window::SyncSize() {
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  Bitmap& pic = surface_.Picture();
+  if (w == pic.Width() && h == pic.Height()) return;
+  pic.Resize(w, h, surface_.Background());
+  surface_.Touch(pic.Bounds());
+}
+
+void Window::Present(bool all) {
+  if (all) surface_.Touch(surface_.Picture().Bounds());
+  const TRect dirty = surface_.Dirty().Intersected(surface_.Picture().Bounds());
+  surface_.ClearDirty();
+  lastPresentNs_ = CoarseNowNs();
+  if (dirty.Empty() || (SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN) == 0) return;
+  SDL_Surface* screen = SDL_GetWindowSurface(window_);
+  if (screen == nullptr) return;
+  const Bitmap& pic = surface_.Picture();
+  const TRect r = dirty.Intersected({0, 0, screen->w, screen->h});
+  if (r.Empty()) return;
+  const int w = r.Right - r.Left;
+  const int h = r.Bottom - r.Top;
+  const std::uint32_t* src = pic.Row(r.Top) + r.Left;
+  const int srcPitch = pic.Width() * 4;
+  if (SDL_MUSTLOCK(screen)) SDL_LockSurface(screen);
+  auto* dst = static_cast<std::uint8_t*>(screen->pixels) + static_cast<std::ptrdiff_t>(r.Top) * screen->pitch +
+              static_cast<std::ptrdiff_t>(r.Left) * screen->format->BytesPerPixel;
+  if (screen->format->format == SDL_PIXELFORMAT_RGB888 || screen->format->format == SDL_PIXELFORMAT_ARGB8888) {
+    for (int row = 0; row < h; ++row) {
+      std::memcpy(dst + static_cast<std::ptrdiff_t>(row) * screen->pitch, src + static_cast<std::ptrdiff_t>(row) * pic.Width(),
+                  static_cast<std::size_t>(w) * 4);
+    }
+  } else {
+    SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_RGB888, src, srcPitch, screen->format->format, dst, screen->pitch);
+  }
+  if (SDL_MUSTLOCK(screen)) SDL_UnlockSurface(screen);
+  const SDL_Rect rect{r.Left, r.Top, w, h};
+  SDL_UpdateWindowSurfaceRects(window_, &rect, 1);
+}
+
+void Window::MaybePresent(std::int64_t nowNs) {
+  if (surface_.Dirty().Empty()) return;
+  if (nowNs - lastPresentNs_ < kFrameNs) return;
+  Present(false);
+}
+
+}  // namespace tk::sdl

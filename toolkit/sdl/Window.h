@@ -1,0 +1,66 @@
+// The SDL side of a form: its window, the copy of its picture to the screen, and
+// the handling of its window events. Callers never see an SDL type.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "toolkit/Surface.h"
+
+struct SDL_Window;
+
+namespace tk {
+class TForm;
+}
+
+namespace tk::sdl {
+
+// Opens the video system. Returns false with the reason when no display can be had.
+bool InitVideo(std::string& reason);
+void QuitVideo();
+bool VideoReady();
+// Whether a window manager can be expected to answer (not for the headless drivers).
+bool HasWindowManager();
+// Size of display 0.
+void DisplaySize(std::int32_t& w, std::int32_t& h);
+
+class Window {
+ public:
+  explicit Window(TForm& form);
+  ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  TForm& Form() { return form_; }
+  std::uint32_t Id() const { return id_; }
+  detail::Surface& Surface() { return surface_; }
+
+  void SetTitle(const std::string& title);
+  void Position(std::int32_t& x, std::int32_t& y) const;
+  void SetPosition(std::int32_t x, std::int32_t y);
+  // Outer size, with the window manager's frame.
+  void OuterSize(std::int32_t& w, std::int32_t& h) const;
+  void SetOuterSize(std::int32_t w, std::int32_t h);
+  void SetClientSize(std::int32_t w, std::int32_t h);
+  void Maximize();
+  // Maps the window; returns once the window manager has placed it, or after about
+  // a second. Input that arrives meanwhile stays queued.
+  void Show(bool waitForMaximized);
+
+  // Follows the window's real client size; new area gets the background colour.
+  void SyncSize();
+  // Copies the changed part of the picture (all of it with `all`) to the screen.
+  void Present(bool all);
+  // Presents when something changed and a display frame has passed since the last
+  // present; `nowNs` is a coarse monotonic time.
+  void MaybePresent(std::int64_t nowNs);
+
+ private:
+  TForm& form_;
+  SDL_Window* window_ = nullptr;
+  std::uint32_t id_ = 0;
+  detail::Surface surface_;
+  std::int64_t lastPresentNs_ = 0;
+};
+
+}  // namespace tk::sdl
