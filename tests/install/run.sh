@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs the project from a build tree into a temporary prefix and builds (and
+# runs, headless) a small program against it, once with CMake's find_package and
+# once with pkg-config.
+set -euo pipefail
+build_dir=$1
+source_dir=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+prefix=$work/prefix
+
+cmake --install "$build_dir" --prefix "$prefix" > "$work/install.log"
+
+echo "== find_package(Korvel)"
+cmake -S "$source_dir/consumer" -B "$work/cmake-build" -DCMAKE_PREFIX_PATH="$prefix" > "$work/configure.log"
+cmake --build "$work/cmake-build" > "$work/build.log"
+SDL_VIDEODRIVER=dummy timeout 30 "$work/cmake-build/hello"
+
+echo "== pkg-config --cflags --libs korvel"
+export PKG_CONFIG_PATH="$prefix/lib/pkgconfig${PKG_CONFIG_PATH:+:$PKG_CONFIG_PATH}"
+# shellcheck disable=SC2046
+c++ -o "$work/hello-pc" "$source_dir/consumer/hello.cpp" $(pkg-config --cflags --libs korvel)
+SDL_VIDEODRIVER=dummy timeout 30 "$work/hello-pc"
+echo "installed library works with CMake and pkg-config"
