@@ -1,0 +1,721 @@
+#!/usr/bin/env python3
+"""End-to-end checks of korvel-demo on a real X server.
+
+Every case gets a private X server (Xvfb picks a free display itself through
+-displayfd, so cases run in parallel), the openbox window manager on it and a
+fresh korvel-demo process. The case drives the program as a person would, with
+real pointer and keyboard input (xdotool) and window-manager requests (wmctrl),
+and checks what the screen shows and how the process ends.
+
+    e2e.py --demo PATH [--keep-artifacts DIR] [--timeout SECONDS] CASE...
+    e2e.py --list
+
+Adding a case: write a function taking the Session and decorate it with
+@case("name"). The session has already started the demo and found its main
+window (session.main); the case ends by checking how the process exits
+(session.expect_exit). tests/e2e/CMakeLists.txt registers every listed case.
+
+Every wait is bounded. On failure the harness prints the window list, the
+demo's output and the path of a screenshot, then kills everything it started.
+Python standard library only.
+"""
+
+import argparse
+import ctypes
+import os
+import re
+import select
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+import zlib
+
+SCREEN_W, SCREEN_H = 1280, 800
+MAIN_TITLE = "Korvel Version 2.3.2"
+BOX_TITLE = "korvel-demo"  # message boxes carry the executable's name
+
+START_WAIT = 20.0  # X server, window manager, the demo's first window
+STEP_WAIT = 5.0  # the visible reaction to one input
+EXIT_WAIT = 5.0  # the process ending after the input that ends it
+CALL_WAIT = 10.0  # one call of an X tool
+POLL = 0.05  # pause between two looks at the screen
+
+# Window-manager decoration shifts a window by its frame; positions are
+# compared with this tolerance on each axis.
+POSITION_TOLERANCE = 40
+
+REQUIRED_TOOLS = ["Xvfb", "openbox", "xdotool", "wmctrl", "xwininfo", "xprop", "import"]
+
+
+class Failure(Exception):
+    """A check failed or a wait ran out."""
+
+
+# ---------------------------------------------------------------------------
+# processes
+# ---------------------------------------------------------------------------
+
+_libc = ctypes.CDLL(None, use_errno=True)
+_PR_SET_PDEATHSIG = 1
+
+
+def _die_with_harness():
+    # Runs in the child before exec: if the harness itself is killed (for
+    # example by ctest's timeout), the kernel kills the child too, so no X
+    # server or demo outlives a run.
+    _libc.prctl(_PR_SET_PDEATHSIG, signal.SIGKILL)
+
+
+def spawn(argv, env, out, err, cwd=None, pass_fds=()):
+    """Starts argv in its own process group (so it can be killed whole)."""
+    return subprocess.Popen(
+        argv,
+        env=env,
+        cwd=cwd,
+        stdin=subprocess.DEVNULL,
+        stdout=out,
+        stderr=err,
+        pass_fds=pass_fds,
+        start_new_session=True,
+        preexec_fn=_die_with_harness,
+    )
+
+
+def kill_group(proc, grace=2.0):
+    """Ends proc's process group: SIGTERM, then SIGKILL after grace seconds."""
+    if proc is None:
+        return
+    for sig, wait in ((signal.SIGTERM, grace), (signal.SIGKILL, grace)):
+        try:
+            os.killpg(proc.pid, sig)
+        except ProcessLookupError:
+            pass
+        try:
+            proc.wait(timeout=wait)
+            # The leader is gone; take down anything else left in its group.
+            try:
+                os.killpg(proc.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+            return
+        except subprocess.TimeoutExpired:
+            continue
+
+
+def describe_status(code):
+    if code is None:
+        return "still running"
+    if code < 0:
+        try:
+            return f"killed by {signal.Signals(-code).name}"
+        except ValueError:
+            return f"killed by signal {-code}"
+    return f"exit code {code}"
+
+
+def wait_until(what, probe, timeout):
+    """Calls probe() until it returns something true; returns that value.
+
+    probe may raise Failure to stop early (for example when the demo died).
+    """
+    deadline = time.monotonic() + timeout
+    while True:
+        value = probe()
+        if value:
+            return value
+        if time.monotonic() >= deadline:
+            raise Failure(f"timed out after {timeout:g} s waiting for {what}")
+        time.sleep(POLL)
+
+
+def settle(what, check, timeout):
+    """Calls check() until it returns None (success) or the time runs out.
+
+    check returns a text describing why it does not hold yet; the last such
+    text goes into the failure. Used for properties that may take a moment
+    (a window being moved or resized by the window manager, a first frame).
+    """
+    deadline = time.monotonic() + timeout
+    while True:
+        problem = check()
+        if problem is None:
+            return
+        if time.monotonic() >= deadline:
+            raise Failure(f"{what}: {problem} (still after {timeout:g} s)")
+        time.sleep(POLL)
+
+
+# ---------------------------------------------------------------------------
+# screenshots
+# ---------------------------------------------------------------------------
+
+
+class Image:
+    """An RGB picture: width, height and 3 bytes a pixel, rows top down."""
+
+    def __init__(self, width, height, data):
+        if len(data) != width * height * 3:
+            raise ValueError("pixel data does not match the size")
+        self.width, self.height, self.data = width, height, data
+
+    @classmethod
+    def from_ppm(cls, blob):
+        # Binary PPM (P6): magic, width, height, maxval, one whitespace, pixels.
+        fields, pos = [], 0
+        while len(fields) < 4:
+            while blob[pos : pos + 1].isspace():
+                pos += 1
+            if blob[pos : pos + 1] == b"#":
+                pos = blob.index(b"\n", pos) + 1
+                continue
+            end = pos
+            while not blob[end : end + 1].isspace():
+                end += 1
+            fields.append(blob[pos:end])
+            pos = end
+        if fields[0] != b"P6" or fields[3] != b"255":
+            raise ValueError(f"not an 8-bit binary PPM: {fields!r}")
+        width, height = int(fields[1]), int(fields[2])
+        pos += 1
+        return cls(width, height, bytes(blob[pos : pos + width * height * 3]))
+
+    def pixel(self, x, y):
+        if not (0 <= x < self.width and 0 <= y < self.height):
+            raise Failure(f"pixel ({x}, {y}) is outside the {self.width}x{self.height} screenshot")
+        i = (y * self.width + x) * 3
+        return tuple(self.data[i : i + 3])
+
+    def block(self, x, y, w, h):
+        """The distinct colours in the w x h block whose top-left is (x, y)."""
+        return {self.pixel(x + dx, y + dy) for dy in range(h) for dx in range(w)}
+
+    def save_png(self, path):
+        def chunk(kind, payload):
+            body = kind + payload
+            return struct.pack(">I", len(payload)) + body + struct.pack(">I", zlib.crc32(body))
+
+        stride = self.width * 3
+        rows = b"".join(
+            b"\x00" + self.data[y * stride : (y + 1) * stride] for y in range(self.height)
+        )
+        header = struct.pack(">IIBBBBB", self.width, self.height, 8, 2, 0, 0, 0)
+        with open(path, "wb") as f:
+            f.write(b"\x89PNG\r\n\x1a\n")
+            f.write(chunk(b"IHDR", header))
+            f.write(chunk(b"IDAT", zlib.compress(rows, 6)))
+            f.write(chunk(b"IEND", b""))
+
+
+WHITE = (255, 255, 255)
+
+
+# ---------------------------------------------------------------------------
+# one X session with the demo
+# ---------------------------------------------------------------------------
+
+
+class Window:
+    def __init__(self, wid, pid, title):
+        self.id, self.pid, self.title = wid, pid, title
+
+    def __repr__(self):
+        return f"{self.id} pid={self.pid} {self.title!r}"
+
+
+class Geometry:
+    """A window's client area in screen coordinates."""
+
+    def __init__(self, x, y, width, height):
+        self.x, self.y, self.width, self.height = x, y, width, height
+
+    @property
+    def centre(self):
+        return (self.x + self.width / 2, self.y + self.height / 2)
+
+    def __repr__(self):
+        return f"{self.width}x{self.height}+{self.x}+{self.y}"
+
+
+class Session:
+    def __init__(self, demo, workdir):
+        self.demo_path = demo
+        self.workdir = workdir
+        self.xvfb = self.wm = self.demo = None
+        self.display = None
+        self.main = None
+        self._logs = {}
+
+    # -- starting and stopping ------------------------------------------------
+
+    def _log(self, name):
+        f = open(os.path.join(self.workdir, name), "wb")
+        self._logs[name] = f
+        return f
+
+    def log_text(self, name, limit=6000):
+        path = os.path.join(self.workdir, name)
+        try:
+            with open(path, "rb") as f:
+                data = f.read()
+        except OSError:
+            return ""
+        text = data.decode("utf-8", "replace")
+        return text if len(text) <= limit else "...\n" + text[-limit:]
+
+    def env(self, **extra):
+        env = dict(os.environ)
+        for name in ("WAYLAND_DISPLAY", "XAUTHORITY", "SDL_VIDEODRIVER"):
+            env.pop(name, None)
+        env["DISPLAY"] = self.display
+        env.update(extra)
+        return env
+
+    def start(self):
+        self.start_x()
+        self.start_wm()
+        self.start_demo()
+
+    def start_x(self):
+        # With -displayfd and no display number Xvfb takes the first free
+        # display and writes its number to the pipe once it accepts
+        # connections. -noreset: without it the server may reset once right
+        # after start-up and drop the first client connecting then.
+        read_end, write_end = os.pipe()
+        try:
+            self.xvfb = spawn(
+                ["Xvfb", "-displayfd", str(write_end), "-noreset", "-nolisten", "tcp",
+                 "-screen", "0", f"{SCREEN_W}x{SCREEN_H}x24"],
+                env=dict(os.environ), out=subprocess.DEVNULL, err=self._log("xvfb.log"),
+                pass_fds=(write_end,),
+            )
+        finally:
+            os.close(write_end)
+        text = b""
+        deadline = time.monotonic() + START_WAIT
+        try:
+            while not text.endswith(b"\n"):
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    raise Failure("Xvfb did not report a display in time")
+                ready, _, _ = select.select([read_end], [], [], left)
+                if ready:
+                    part = os.read(read_end, 64)
+                    if not part:
+                        raise Failure(f"Xvfb ended ({describe_status(self.xvfb.poll())}) "
+                                      f"without a display:\n{self.log_text('xvfb.log')}")
+                    text += part
+        finally:
+            os.close(read_end)
+        self.display = ":" + text.decode().strip()
+
+    def start_wm(self):
+        # A private configuration directory: openbox then uses the system's
+        # default configuration, never a developer's own.
+        config = os.path.join(self.workdir, "config")
+        os.makedirs(config, exist_ok=True)
+        self.wm = spawn(
+            ["openbox", "--sm-disable"],
+            env=self.env(XDG_CONFIG_HOME=config, XDG_CACHE_HOME=os.path.join(self.workdir, "cache")),
+            out=self._log("openbox.log"), err=subprocess.STDOUT,
+        )
+
+        def wm_ready():
+            if self.wm.poll() is not None:
+                raise Failure(f"openbox ended ({describe_status(self.wm.returncode)}):\n"
+                              f"{self.log_text('openbox.log')}")
+            result = self.x(["wmctrl", "-m"], check=False)
+            return result.returncode == 0 and "Openbox" in result.stdout
+
+        wait_until("openbox to manage the screen", wm_ready, START_WAIT)
+
+    def start_demo(self):
+        self.demo = spawn(
+            [self.demo_path],
+            env=self.env(SDL_VIDEODRIVER="x11"),
+            cwd=self.workdir,
+            out=self._log("demo-stdout.txt"), err=self._log("demo-stderr.txt"),
+        )
+
+        def main_window():
+            if self.demo.poll() is not None:
+                raise Failure(f"the demo ended before showing its window "
+                              f"({describe_status(self.demo.returncode)})")
+            found = self.windows(MAIN_TITLE)
+            return found[0] if found else None
+
+        try:
+            self.main = wait_until(f"the main window {MAIN_TITLE!r}", main_window, START_WAIT)
+        except Failure as e:
+            raise Failure(f"{e}; windows: {self.windows()}") from None
+
+    def stop(self):
+        for proc in (self.demo, self.wm, self.xvfb):
+            kill_group(proc)
+        for f in self._logs.values():
+            f.close()
+
+    # -- X tools --------------------------------------------------------------
+
+    def x(self, argv, check=True, timeout=CALL_WAIT, binary=False):
+        """Runs an X client on this session's display."""
+        try:
+            result = subprocess.run(
+                argv, env=self.env(), stdin=subprocess.DEVNULL, capture_output=True,
+                timeout=timeout, text=not binary,
+            )
+        except subprocess.TimeoutExpired:
+            raise Failure(f"{' '.join(argv)} did not finish within {timeout:g} s") from None
+        if check and result.returncode != 0:
+            stderr = result.stderr if not binary else result.stderr.decode("utf-8", "replace")
+            raise Failure(f"{' '.join(argv)} failed ({result.returncode}): {stderr.strip()}")
+        return result
+
+    def windows(self, title=None):
+        """The managed top-level windows (optionally only those with title)."""
+        result = self.x(["wmctrl", "-lp"], check=False)
+        found = []
+        for line in result.stdout.splitlines():
+            # id, desktop, pid, host, then the title (which may hold spaces or be empty)
+            parts = line.split(None, 4)
+            if len(parts) < 4:
+                continue
+            win = Window(parts[0], int(parts[2]), parts[4] if len(parts) > 4 else "")
+            if title is None or win.title == title:
+                found.append(win)
+        return found
+
+    def boxes(self):
+        return self.windows(BOX_TITLE)
+
+    def geometry(self, win):
+        out = self.x(["xwininfo", "-id", win.id]).stdout
+
+        def field(name):
+            m = re.search(rf"^\s*{re.escape(name)}:\s*(-?\d+)", out, re.M)
+            if not m:
+                raise Failure(f"xwininfo gave no {name!r} for {win}")
+            return int(m.group(1))
+
+        return Geometry(field("Absolute upper-left X"), field("Absolute upper-left Y"),
+                        field("Width"), field("Height"))
+
+    def wm_state(self, win):
+        out = self.x(["xprop", "-id", win.id, "_NET_WM_STATE"]).stdout
+        return set(re.findall(r"_NET_WM_STATE_\w+", out))
+
+    def screenshot(self, path=None):
+        """The whole screen as an Image; also saved as PNG when path is given."""
+        blob = self.x(["import", "-window", "root", "-depth", "8", "ppm:-"], binary=True).stdout
+        image = Image.from_ppm(blob)
+        if path:
+            image.save_png(path)
+        return image
+
+    # -- input ------------------------------------------------------------------
+
+    def activate(self, win):
+        # Through the window manager, as a click on the window would.
+        self.x(["xdotool", "windowactivate", "--sync", win.id], timeout=STEP_WAIT)
+
+    def key(self, win, keysym):
+        """Focuses win and presses keysym on the (virtual) keyboard."""
+        self.activate(win)
+        self.x(["xdotool", "key", "--clearmodifiers", keysym])
+
+    def double_click(self, win, x, y, button):
+        """Double-clicks button at (x, y) of win's client area."""
+        self.x(["xdotool", "mousemove", "--window", win.id, str(x), str(y),
+                "click", "--repeat", "2", "--delay", "80", str(button)])
+
+    def close(self, win):
+        """Asks the window manager to close win (its title-bar close button)."""
+        self.x(["wmctrl", "-ic", win.id])
+
+    # -- checks -------------------------------------------------------------------
+
+    def wait_box(self):
+        def box():
+            if self.demo.poll() is not None:
+                raise Failure(f"the demo ended ({describe_status(self.demo.returncode)}) "
+                              f"instead of showing a message box")
+            found = self.boxes()
+            return found[0] if found else None
+
+        return wait_until(f"a message box {BOX_TITLE!r}", box, STEP_WAIT)
+
+    def expect_exit(self, code, timeout=EXIT_WAIT, forbid_boxes=False, except_ids=()):
+        """Waits for the demo to end and checks its exit code.
+
+        With forbid_boxes, a message box (other than the ids in except_ids)
+        seen while waiting is a failure.
+        """
+        deadline = time.monotonic() + timeout
+        while self.demo.poll() is None:
+            if forbid_boxes:
+                self.forbid_boxes(except_ids)
+            if time.monotonic() >= deadline:
+                raise Failure(f"the demo did not end within {timeout:g} s; windows: {self.windows()}")
+            time.sleep(POLL)
+        if self.demo.returncode != code:
+            raise Failure(f"the demo ended with {describe_status(self.demo.returncode)}, expected {code}")
+
+    def expect_running(self, duration, forbid_boxes=True):
+        """Checks that the demo keeps running (and shows no box) for duration seconds."""
+        deadline = time.monotonic() + duration
+        while time.monotonic() < deadline:
+            if self.demo.poll() is not None:
+                raise Failure(f"the demo ended ({describe_status(self.demo.returncode)}) "
+                              f"but should still be running")
+            if forbid_boxes:
+                self.forbid_boxes()
+            time.sleep(POLL)
+
+    def forbid_boxes(self, except_ids=()):
+        unexpected = [b for b in self.boxes() if b.id not in except_ids]
+        if unexpected:
+            raise Failure(f"an unexpected message box appeared: {unexpected}")
+
+
+def near(actual, expected, tolerance=POSITION_TOLERANCE):
+    return all(abs(a - e) <= tolerance for a, e in zip(actual, expected))
+
+
+# ---------------------------------------------------------------------------
+# cases
+# ---------------------------------------------------------------------------
+
+CASES = {}
+
+
+def case(name):
+    def register(fn):
+        CASES[name] = fn
+        return fn
+
+    return register
+
+
+def check_maximised(s, win):
+    def problem():
+        geo = s.geometry(win)
+        state = s.wm_state(win)
+        missing = {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"} - state
+        if geo.width != SCREEN_W or not 700 <= geo.height <= SCREEN_H:
+            return f"client area is {geo}, expected {SCREEN_W} wide and 700..{SCREEN_H} high"
+        if missing:
+            return f"_NET_WM_STATE lacks {sorted(missing)} (has {sorted(state)})"
+        return None
+
+    settle("main window maximised", problem, STEP_WAIT)
+
+
+def check_white_corners(s, win):
+    # Points 5 px inside the client area's corners: inside the margin that
+    # stays white whatever the demo draws further in.
+    def problem():
+        geo = s.geometry(win)
+        shot = s.screenshot()
+        for cx, cy in ((5, 5), (geo.width - 6, geo.height - 6)):
+            colours = shot.block(geo.x + cx - 1, geo.y + cy - 1, 3, 3)
+            if colours != {WHITE}:
+                return f"client pixel ({cx}, {cy}) area has colours {sorted(colours)}, expected white"
+        return None
+
+    settle("main window white", problem, STEP_WAIT)
+
+
+@case("caption")
+def case_caption(s):
+    windows = s.windows()
+    titles = [w.title for w in windows]
+    if titles != [MAIN_TITLE]:
+        raise Failure(f"expected exactly one window titled {MAIN_TITLE!r}, found {titles}")
+    check_maximised(s, s.main)
+    check_white_corners(s, s.main)
+    s.close(s.main)
+    s.expect_exit(0, forbid_boxes=True)
+
+
+@case("doubleclick")
+def case_doubleclick(s):
+    main = s.geometry(s.main)
+    s.double_click(s.main, 300, 300, 1)
+    box = s.wait_box()
+    expected = (main.width - 110, main.height - 80)
+
+    def misplaced():
+        geo = s.geometry(box)
+        if near((geo.x, geo.y), expected):
+            return None
+        return f"its client area is {geo}, expected its top-left near {expected}"
+
+    settle("message box position", misplaced, STEP_WAIT)
+    s.key(box, "Return")
+    s.expect_exit(0)
+
+
+@case("escape")
+def case_escape(s):
+    s.key(s.main, "Escape")
+    box = s.wait_box()
+    expected = (SCREEN_W / 2, SCREEN_H / 2)
+
+    def off_centre():
+        geo = s.geometry(box)
+        if near(geo.centre, expected):
+            return None
+        return f"its client area is {geo} (centre {geo.centre}), expected centre near {expected}"
+
+    settle("message box centred", off_centre, STEP_WAIT)
+    s.key(box, "Return")
+    # Confirming ends the program; a second box (the one a double-click
+    # shows) must not follow.
+    s.expect_exit(0, forbid_boxes=True, except_ids={box.id})
+
+
+@case("close")
+def case_close(s):
+    s.close(s.main)
+    s.expect_exit(0, forbid_boxes=True)
+
+
+@case("rightdoubleclick")
+def case_rightdoubleclick(s):
+    s.double_click(s.main, 300, 300, 3)
+    s.expect_running(1.0, forbid_boxes=True)
+    s.close(s.main)
+    s.expect_exit(0, forbid_boxes=True)
+
+
+# ---------------------------------------------------------------------------
+# running
+# ---------------------------------------------------------------------------
+
+
+class _Interrupted(BaseException):
+    pass
+
+
+def _raise_interrupt(signum, _frame):
+    raise _Interrupted(signal.Signals(signum).name)
+
+
+def report_failure(name, s, error, artifacts):
+    print(f"FAIL {name}: {error}", flush=True)
+    if artifacts is None:
+        artifacts = tempfile.mkdtemp(prefix=f"korvel-e2e-{name}-")
+    else:
+        artifacts = os.path.join(artifacts, name)
+        os.makedirs(artifacts, exist_ok=True)
+    print(f"  display: {s.display}")
+    if s.display:
+        try:
+            print("  windows (wmctrl -lGp):")
+            listing = s.x(["wmctrl", "-lGp"], check=False).stdout
+            print("".join(f"    {line}\n" for line in listing.splitlines()) or "    (none)\n", end="")
+        except Failure as e:
+            print(f"    unavailable: {e}")
+        try:
+            path = os.path.join(artifacts, "screen.png")
+            s.screenshot(path)
+            print(f"  screenshot: {path}")
+        except Exception as e:  # diagnostics must not hide the failure itself
+            print(f"  screenshot unavailable: {e}")
+    if s.demo is not None:
+        print(f"  demo: {describe_status(s.demo.poll())}")
+    for log in ("demo-stderr.txt", "demo-stdout.txt", "openbox.log", "xvfb.log"):
+        text = s.log_text(log)
+        if text.strip():
+            print(f"  {log}:")
+            print("".join(f"    {line}\n" for line in text.splitlines()), end="")
+        src = os.path.join(s.workdir, log)
+        if os.path.exists(src):
+            shutil.copy(src, os.path.join(artifacts, log))
+    print(f"  artifacts: {artifacts}", flush=True)
+
+
+def run_case(name, demo, artifacts, limit):
+    with tempfile.TemporaryDirectory(prefix=f"korvel-e2e-{name}-") as work:
+        s = Session(demo, work)
+        started = time.monotonic()
+        # The whole case, diagnostics included, has a time limit of its own,
+        # shorter than the one ctest puts on the process.
+        def out_of_time(_signum, _frame):
+            raise Failure(f"the case exceeded its time limit of {limit} s")
+
+        signal.signal(signal.SIGALRM, out_of_time)
+        signal.alarm(limit)
+        try:
+            try:
+                s.start()
+                CASES[name](s)
+            except Failure as e:
+                signal.alarm(30)  # diagnostics get their own bound
+                report_failure(name, s, e, artifacts)
+                return False
+            except Exception as e:
+                signal.alarm(30)
+                traceback.print_exc()
+                report_failure(name, s, f"harness error: {e!r}", artifacts)
+                return False
+            print(f"PASS {name} ({time.monotonic() - started:.1f} s)", flush=True)
+            return True
+        finally:
+            signal.alarm(0)
+            s.stop()
+
+
+def main(argv):
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--demo", help="path of the korvel-demo executable")
+    parser.add_argument("--keep-artifacts", metavar="DIR",
+                        help="save screenshots and logs of failed cases under DIR/CASE")
+    parser.add_argument("--timeout", type=int, default=90,
+                        help="time limit of one case in seconds (default 90)")
+    parser.add_argument("--list", action="store_true", help="print the case names and exit")
+    parser.add_argument("cases", nargs="*", metavar="CASE")
+    args = parser.parse_args(argv)
+
+    if args.list:
+        print("\n".join(CASES))
+        return 0
+    unknown = [c for c in args.cases if c not in CASES]
+    if not args.demo or not args.cases or unknown:
+        parser.error(f"need --demo and known cases ({', '.join(CASES)})"
+                     + (f"; unknown: {', '.join(unknown)}" if unknown else ""))
+    if not os.access(args.demo, os.X_OK):
+        print(f"e2e: the demo {args.demo} is not an executable file", file=sys.stderr)
+        return 1
+    demo = os.path.abspath(args.demo)
+    missing = [t for t in REQUIRED_TOOLS if shutil.which(t) is None]
+    if missing:
+        print(f"e2e: missing tools: {', '.join(missing)} (scripts/setup installs them)",
+              file=sys.stderr)
+        return 1
+
+    # A termination request still cleans up the X server and the demo.
+    signal.signal(signal.SIGTERM, _raise_interrupt)
+    signal.signal(signal.SIGHUP, _raise_interrupt)
+
+    passed = failed = 0
+    try:
+        for name in args.cases:
+            if run_case(name, demo, args.keep_artifacts, args.timeout):
+                passed += 1
+            else:
+                failed += 1
+    except _Interrupted as e:
+        print(f"e2e: stopped by {e}", file=sys.stderr)
+        return 1
+    if len(args.cases) > 1:
+        print(f"e2e: {passed} passed, {failed} failed")
+    return 0 if failed == 0 else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
