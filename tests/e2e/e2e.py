@@ -249,6 +249,11 @@ class Session:
         self.display = None
         self.main = None
         self._logs = {}
+        self._started = time.monotonic()
+        self.steps = []  # what the case did and saw, for the failure report
+
+    def note(self, text):
+        self.steps.append(f"{time.monotonic() - self._started:7.2f} s  {text}")
 
     # -- starting and stopping ------------------------------------------------
 
@@ -312,6 +317,7 @@ class Session:
         finally:
             os.close(read_end)
         self.display = ":" + text.decode().strip()
+        self.note(f"Xvfb on {self.display}")
 
     def start_wm(self):
         # A private configuration directory: openbox then uses the system's
@@ -352,6 +358,7 @@ class Session:
             self.main = wait_until(f"the main window {MAIN_TITLE!r}", main_window, START_WAIT)
         except Failure as e:
             raise Failure(f"{e}; windows: {self.windows()}") from None
+        self.note(f"main window {self.main}")
 
     def stop(self):
         for proc in (self.demo, self.wm, self.xvfb):
@@ -424,16 +431,19 @@ class Session:
 
     def key(self, win, keysym):
         """Focuses win and presses keysym on the (virtual) keyboard."""
+        self.note(f"key {keysym} in {win}")
         self.activate(win)
         self.x(["xdotool", "key", "--clearmodifiers", keysym])
 
     def double_click(self, win, x, y, button):
         """Double-clicks button at (x, y) of win's client area."""
+        self.note(f"double-click button {button} at ({x}, {y}) in {win}")
         self.x(["xdotool", "mousemove", "--window", win.id, str(x), str(y),
                 "click", "--repeat", "2", "--delay", "80", str(button)])
 
     def close(self, win):
         """Asks the window manager to close win (its title-bar close button)."""
+        self.note(f"close {win}")
         self.x(["wmctrl", "-ic", win.id])
 
     # -- checks -------------------------------------------------------------------
@@ -446,7 +456,9 @@ class Session:
             found = self.boxes()
             return found[0] if found else None
 
-        return wait_until(f"a message box {BOX_TITLE!r}", box, STEP_WAIT)
+        found = wait_until(f"a message box {BOX_TITLE!r}", box, STEP_WAIT)
+        self.note(f"message box {found}")
+        return found
 
     def expect_exit(self, code, timeout=EXIT_WAIT, forbid_boxes=False, except_ids=()):
         """Waits for the demo to end and checks its exit code.
@@ -628,6 +640,9 @@ def report_failure(name, s, error, artifacts):
             print(f"  screenshot unavailable: {e}")
     if s.demo is not None:
         print(f"  demo: {describe_status(s.demo.poll())}")
+    if s.steps:
+        print("  steps:")
+        print("".join(f"    {step}\n" for step in s.steps), end="")
     for log in ("demo-stderr.txt", "demo-stdout.txt", "openbox.log", "xvfb.log"):
         text = s.log_text(log)
         if text.strip():
