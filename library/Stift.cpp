@@ -1,6 +1,8 @@
 #include "Stift.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "mKorvel.h"
@@ -8,6 +10,50 @@
 
 namespace {
 bool AnyNaN(double a, double b) { return std::isnan(a) || std::isnan(b); }
+
+// Lines are clipped to this square before their ends are rounded: beyond it the
+// rounding saturates each coordinate on its own, which would turn the line (a line
+// towards (1e300, 5e299) would come out at 45 degrees). The square holds any window
+// many times over, and its corners still round exactly to 32-bit pixels.
+constexpr double kFar = 1073741824.0;  // 2^30
+
+bool Near(double v) { return v >= -kFar && v <= kFar; }
+
+// Cuts the segment (x0, y0)-(x1, y1), none of them NaN, to the square
+// [-kFar, kFar]^2, keeping its direction; false when it misses the square, and so
+// the window. Infinite ends count as the largest finite values. Long double holds
+// the differences of any two doubles without overflow.
+bool ClipFar(double& x0, double& y0, double& x1, double& y1) {
+  if (Near(x0) && Near(y0) && Near(x1) && Near(y1)) return true;
+  const auto finite = [](double v) -> long double {
+    constexpr double kMax = std::numeric_limits<double>::max();
+    return std::isinf(v) ? (v > 0 ? kMax : -kMax) : v;
+  };
+  const long double ax = finite(x0), ay = finite(y0), bx = finite(x1), by = finite(y1);
+  const long double dx = bx - ax, dy = by - ay;
+  const long double far = kFar;
+  const long double p[4] = {-dx, dx, -dy, dy};
+  const long double q[4] = {ax + far, far - ax, ay + far, far - ay};
+  long double t0 = 0, t1 = 1;
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0) {
+      if (q[i] < 0) return false;  // parallel to this edge and beyond it
+      continue;
+    }
+    const long double r = q[i] / p[i];
+    if (p[i] < 0) {
+      t0 = std::max(t0, r);
+    } else {
+      t1 = std::min(t1, r);
+    }
+  }
+  if (t0 > t1) return false;
+  x0 = static_cast<double>(ax + t0 * dx);
+  y0 = static_cast<double>(ay + t0 * dy);
+  x1 = static_cast<double>(ax + t1 * dx);
+  y1 = static_cast<double>(ay + t1 * dy);
+  return true;
+}
 }  // namespace
 
 void Stift::Pump() { KeyBuffer->ProcessEvents(); }
@@ -49,7 +95,8 @@ void Stift::MoveBy(double distance) {
 
 void Stift::MoveTo(double x, double y) {
   Pump();
-  const bool drawable = !AnyNaN(X, Y) && !AnyNaN(x, y);
+  const double fromX = X, fromY = Y;
+  const bool drawable = !AnyNaN(fromX, fromY) && !AnyNaN(x, y);
   Canvas->MoveTo(tk::Round(X), tk::Round(Y));
   X = x;
   Y = y;
@@ -58,12 +105,17 @@ void Stift::MoveTo(double x, double y) {
   const std::int32_t px = tk::Round(x);
   const std::int32_t py = tk::Round(y);
   if (IsDown && drawable) {
-    Canvas->LineTo(px, py);
+    // Within the far square these are the pen's own two positions, and the line
+    // runs between them rounded; beyond it, between the points where it crosses.
+    double x0 = fromX, y0 = fromY, x1 = x, y1 = y;
+    if (ClipFar(x0, y0, x1, y1)) {
+      Canvas->MoveTo(tk::Round(x0), tk::Round(y0));
+      Canvas->LineTo(tk::Round(x1), tk::Round(y1));
+    }
     // The line includes its end pixel, which LineTo leaves out; set plainly.
     Canvas->SetPixel(px, py, LinePen->Color());
-  } else {
-    Canvas->MoveTo(px, py);
   }
+  Canvas->MoveTo(px, py);
 }
 
 void Stift::TurnBy(double angle) {
@@ -178,7 +230,9 @@ void Stift::Print(const std::string& text) {
   // The text's background is the colour under its top-left corner.
   const tk::TPoint at = Canvas->PenPos();
   Canvas->Brush().SetColor(Canvas->Pixel(at.X, at.Y));
-  Canvas->TextOut(at.X, at.Y, shown);
+  // A position that is not a number is no place: the text is measured, not drawn
+  // (its rounding would put it at the window's origin).
+  if (!AnyNaN(X, Y)) Canvas->TextOut(at.X, at.Y, shown);
   const std::int32_t w = Canvas->TextWidth(shown);
   MoveTo(X + w, Y);
   if (wasDown) {
