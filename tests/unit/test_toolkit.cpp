@@ -1,0 +1,545 @@
+// Pieces of the toolkit that the library relies on: rounding, number text and
+// the user's decimal separator, the brush rule, Windows-1252, the tick counter and
+// the event pump.
+#include <SDL.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <locale.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "mKorvel.h"
+#include "support/Harness.h"
+#include "toolkit/Cp1252.h"
+#include "toolkit/Forms.h"
+#include "toolkit/Graphics.h"
+#include "toolkit/System.h"
+#include "toolkit/TestHooks.h"
+#include "toolkit/sdl/Events.h"
+#include "toolkit/sdl/Inject.h"
+#include "toolkit/sdl/Window.h"
+
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+
+// ---- Round and Trunc ----
+
+struct RoundCase {
+  double value;
+  std::int32_t round, trunc;
+};
+
+TEST(ToolkitNumbers, RoundHalvesToEvenAndTruncTowardZeroBothSaturate) {
+  const RoundCase cases[] = {
+      {0.0, 0, 0},
+      {-0.0, 0, 0},
+      {2.5, 2, 2},
+      {3.5, 4, 3},
+      {-0.5, 0, 0},
+      {-2.5, -2, -2},
+      {-3.5, -4, -3},
+      {0.49999999999999994, 0, 0},
+      {2.7, 3, 2},
+      {-2.7, -3, -2},
+      {1.5, 2, 1},
+      {2147483646.5, 2147483646, 2147483646},
+      {2147483647.0, kMax, kMax},
+      {2147483647.4, kMax, kMax},
+      {2147483648.0, kMax, kMax},
+      {-2147483648.0, kMin, kMin},
+      {-2147483648.6, kMin, kMin},
+      {-2147483649.0, kMin, kMin},
+      {1e300, kMax, kMax},
+      {-1e300, kMin, kMin},
+      {kInf, kMax, kMax},
+      {-kInf, kMin, kMin},
+      {kNaN, 0, 0},
+      {-kNaN, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "value " << c.value);
+    EXPECT_EQ(tk::Round(c.value), c.round);
+    EXPECT_EQ(tk::Trunc(c.value), c.trunc);
+  }
+}
+
+// ---- FloatToStr ----
+
+// The expected text with '.' standing for the user's decimal separator.
+std::string WithSeparator(std::string text) {
+  for (char& ch : text) {
+    if (ch == '.') ch = tk::DecimalSeparator();
+  }
+  return text;
+}
+
+TEST(ToolkitNumbers, FloatToStrWritesTheGeneralFormat) {
+  struct Case {
+    double value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0.0, "0"},
+      {-0.0, "0"},
+      {3.0, "3"},
+      {-7.0, "-7"},
+      {2.5, "2.5"},
+      {0.1, "0.1"},
+      {-1.25, "-1.25"},
+      {100.0, "100"},
+      {1.0 / 3.0, "0.333333333333333"},
+      {2.0 / 3.0, "0.666666666666667"},
+      {123456789012345.0, "123456789012345"},
+      {999999999999999.0, "999999999999999"},
+      {1e15, "1E15"},
+      {1234567890123456.0, "1.23456789012346E15"},
+      {1.5e20, "1.5E20"},
+      {-2.5e300, "-2.5E300"},
+      {0.0001, "0.0001"},
+      {0.000123, "0.000123"},
+      {1e-5, "1E-5"},
+      {-1.5e-7, "-1.5E-7"},
+      {12.375, "12.375"},
+      {0.30000000000000004, "0.3"},
+      {std::numeric_limits<double>::denorm_min(), "4.94065645841247E-324"},
+      {kNaN, "NAN"},
+      {kInf, "INF"},
+      {-kInf, "-INF"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(tk::FloatToStr(c.value), WithSeparator(c.text));
+  }
+}
+
+// The decimal separator comes from the environment (LC_ALL, LC_NUMERIC, LANG) and
+// is read once, at its first use. Each case runs in a child whose environment is
+// set before that.
+struct LocaleCase {
+  const char* name;
+  std::vector<std::pair<const char*, const char*>> env;
+  char separator;
+};
+
+// Ends a locale child without exit handlers: with LOCPATH set, glibc's newlocale
+// keeps a copy of the path that it never frees, which the leak checker would
+// report at exit.
+[[noreturn]] void EndChild() { _exit(0); }
+
+void CheckSeparatorInChild(const LocaleCase& c, const char* locpath) {
+  for (const char* v : {"LC_ALL", "LC_NUMERIC", "LANG", "LOCPATH"}) unsetenv(v);
+  if (locpath != nullptr) setenv("LOCPATH", locpath, 1);
+  for (const auto& [name, value] : c.env) setenv(name, value, 1);
+  const char sep = tk::DecimalSeparator();
+  // The process's own locale is left alone: C formatting still uses a point.
+  char plain[16];
+  std::snprintf(plain, sizeof plain, "%.1f", 2.5);
+  std::fprintf(stderr, "SEP=[%c] TEXT=[%s|%s|%s|%s] C=[%s|%s]\n", sep, tk::FloatToStr(2.5).c_str(),
+               tk::FloatToStr(3).c_str(), tk::FloatToStr(-1.25e20).c_str(),
+               tk::FloatToStr(1e15).c_str(), plain, setlocale(LC_NUMERIC, nullptr));
+  EndChild();
+}
+
+std::string ExpectedReport(char sep) {
+  const std::string s(1, sep);
+  return "SEP=[" + s + "] TEXT=[2" + s + "5|3|-1" + s + "25E20|1E15] C=[2.5|C]";
+}
+
+TEST(ToolkitLocaleDeathTest, PointWhereTheLocaleGivesOne) {
+  const LocaleCase cases[] = {
+      {"C.UTF-8", {{"LC_ALL", "C.UTF-8"}}, '.'},
+      {"POSIX by LANG", {{"LANG", "POSIX"}}, '.'},
+      {"nothing set", {}, '.'},
+      {"an unknown locale", {{"LC_ALL", "xx_YY.bogus"}}, '.'},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EXIT(CheckSeparatorInChild(c, nullptr), testing::ExitedWithCode(0),
+                testing::HasSubstr(ExpectedReport(c.separator)));
+  }
+}
+
+// A German locale, compiled for the test into a directory of its own. The
+// directory is made once by the parent; death-test children find it through the
+// environment instead of compiling it again.
+class CommaLocale : public testing::Test {
+ protected:
+  static constexpr const char* kEnv = "KORVEL_TEST_LOCPATH";
+
+  static void SetUpTestSuite() {
+    if (const char* dir = std::getenv(kEnv); dir != nullptr && std::filesystem::exists(dir)) {
+      dir_ = dir;
+      return;
+    }
+    if (std::system("command -v localedef >/dev/null 2>&1") != 0) {
+      reason_ = "localedef is not installed";
+      return;
+    }
+    if (!std::filesystem::exists("/usr/share/i18n/locales/de_DE")) {
+      reason_ = "no locale sources in /usr/share/i18n/locales (Debian package 'locales')";
+      return;
+    }
+    char tmpl[] = "/tmp/korvel-locale-XXXXXX";
+    if (mkdtemp(tmpl) == nullptr) {
+      reason_ = "cannot make a temporary directory";
+      return;
+    }
+    const std::string dir = tmpl;
+    const std::string cmd =
+        "timeout 60 localedef -i de_DE -f UTF-8 " + dir + "/de_DE.UTF-8 >/dev/null 2>&1";
+    if (std::system(cmd.c_str()) != 0 || !std::filesystem::exists(dir + "/de_DE.UTF-8")) {
+      std::filesystem::remove_all(dir);
+      reason_ = "localedef could not compile de_DE.UTF-8";
+      return;
+    }
+    dir_ = dir;
+    owned_ = true;
+    setenv(kEnv, dir.c_str(), 1);
+  }
+  static void TearDownTestSuite() {
+    if (owned_) std::filesystem::remove_all(dir_);
+    unsetenv(kEnv);
+  }
+  void SetUp() override {
+    if (dir_.empty()) GTEST_SKIP() << "cannot make a comma locale: " << reason_;
+  }
+
+  static inline std::string dir_, reason_;
+  static inline bool owned_ = false;
+};
+
+// One test, so the locale is compiled once.
+TEST_F(CommaLocale, SeparatorFollowsTheEnvironmentReadOnce) {
+  const LocaleCase cases[] = {
+      {"LC_ALL", {{"LC_ALL", "de_DE.UTF-8"}}, ','},
+      {"LC_NUMERIC over LANG", {{"LANG", "C.UTF-8"}, {"LC_NUMERIC", "de_DE.UTF-8"}}, ','},
+      {"LANG alone", {{"LANG", "de_DE.UTF-8"}}, ','},
+      {"LC_ALL over LC_NUMERIC", {{"LC_ALL", "C.UTF-8"}, {"LC_NUMERIC", "de_DE.UTF-8"}}, '.'},
+      {"LC_NUMERIC over a German LANG", {{"LANG", "de_DE.UTF-8"}, {"LC_NUMERIC", "C.UTF-8"}}, '.'},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EXIT(CheckSeparatorInChild(c, dir_.c_str()), testing::ExitedWithCode(0),
+                testing::HasSubstr(ExpectedReport(c.separator)));
+  }
+
+  // A change of the environment after the first use changes nothing.
+  EXPECT_EXIT(
+      {
+        for (const char* v : {"LC_ALL", "LC_NUMERIC", "LANG"}) unsetenv(v);
+        setenv("LOCPATH", dir_.c_str(), 1);
+        setenv("LC_ALL", "de_DE.UTF-8", 1);
+        const std::string first = tk::FloatToStr(0.5);
+        setenv("LC_ALL", "C.UTF-8", 1);
+        std::fprintf(stderr, "FIRST=[%s] THEN=[%s]\n", first.c_str(), tk::FloatToStr(0.5).c_str());
+        EndChild();
+      },
+      testing::ExitedWithCode(0), testing::HasSubstr("FIRST=[0,5] THEN=[0,5]"));
+}
+
+// ---- The brush rule ----
+
+TEST(ToolkitBrush, ColourAndStyleAreCoupled) {
+  using tk::TBrush;
+  struct Case {
+    const char* name;
+    void (*apply)(TBrush&);
+    tk::TColor color;
+    tk::TBrushStyle style;
+  };
+  const Case cases[] = {
+      {"new brush", [](TBrush&) {}, tk::clWhite, tk::bsSolid},
+      {"colour on a solid brush", [](TBrush& b) { b.SetColor(tk::clRed); }, tk::clRed, tk::bsSolid},
+      {"clear makes it white",
+       [](TBrush& b) {
+         b.SetColor(tk::clRed);
+         b.SetStyle(tk::bsClear);
+       },
+       tk::clWhite, tk::bsClear},
+      {"colour on a clear brush makes it solid",
+       [](TBrush& b) {
+         b.SetStyle(tk::bsClear);
+         b.SetColor(tk::clBlue);
+       },
+       tk::clBlue, tk::bsSolid},
+      {"white on a clear brush makes it solid too",
+       [](TBrush& b) {
+         b.SetStyle(tk::bsClear);
+         b.SetColor(tk::clWhite);
+       },
+       tk::clWhite, tk::bsSolid},
+      {"a hatch keeps the colour",
+       [](TBrush& b) {
+         b.SetColor(tk::clGreen);
+         b.SetStyle(tk::bsCross);
+       },
+       tk::clGreen, tk::bsCross},
+      {"colour on a hatch keeps the hatch",
+       [](TBrush& b) {
+         b.SetStyle(tk::bsHorizontal);
+         b.SetColor(tk::clYellow);
+       },
+       tk::clYellow, tk::bsHorizontal},
+      {"solid after clear stays white",
+       [](TBrush& b) {
+         b.SetColor(tk::clRed);
+         b.SetStyle(tk::bsClear);
+         b.SetStyle(tk::bsSolid);
+       },
+       tk::clWhite, tk::bsSolid},
+      {"clear after a hatch",
+       [](TBrush& b) {
+         b.SetColor(tk::clRed);
+         b.SetStyle(tk::bsBDiagonal);
+         b.SetStyle(tk::bsClear);
+       },
+       tk::clWhite, tk::bsClear},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TBrush brush;
+    c.apply(brush);
+    EXPECT_EQ(brush.Color(), c.color);
+    EXPECT_EQ(brush.Style(), c.style);
+  }
+}
+
+// ---- Windows-1252 ----
+
+TEST(ToolkitCp1252, EveryDefinedByteRoundTrips) {
+  const int undefined[] = {0x81, 0x8D, 0x8F, 0x90, 0x9D};
+  int defined = 0;
+  for (int b = 0; b < 256; ++b) {
+    SCOPED_TRACE(b);
+    const auto byte = static_cast<unsigned char>(b);
+    const char32_t cp = tk::cp1252::ToUnicode(byte);
+    const std::string one(1, static_cast<char>(byte));
+    if (std::find(std::begin(undefined), std::end(undefined), b) != std::end(undefined)) {
+      EXPECT_EQ(cp, 0u);
+      EXPECT_EQ(tk::cp1252::ToUtf8(one), "");
+      continue;
+    }
+    ++defined;
+    EXPECT_EQ(tk::cp1252::FromUnicode(cp), b);
+    EXPECT_EQ(tk::cp1252::FromUtf8(tk::cp1252::ToUtf8(one)), one);
+    // The Latin-1 range maps to itself; only 0x80-0x9F differ.
+    if (b < 0x80 || b >= 0xA0) {
+      EXPECT_EQ(cp, static_cast<char32_t>(b));
+    }
+  }
+  EXPECT_EQ(defined, 251);
+}
+
+TEST(ToolkitCp1252, KnownCharacters) {
+  struct Case {
+    char32_t cp;
+    int byte;
+  };
+  const Case cases[] = {
+      {U'\u20AC', 0x80},                                       // €
+      {U'\u201A', 0x82},                                       // ‚
+      {U'\u0160', 0x8A},                                       // Š
+      {U'\u2122', 0x99},                                       // ™
+      {U'\u0178', 0x9F},                                       // Ÿ
+      {U'\u00E4', 0xE4},                                       // ä
+      {U'\u00DF', 0xDF},                                       // ß
+      {U'\u00FF', 0xFF},                                       // ÿ
+      {U'\u0080', -1},                                         // a C1 control the set replaces
+      {U'\u0100', -1},                                         // Ā
+      {U'\u4E2D', -1},   {U'\U0001F642', -1}, {0x110000, -1},  // beyond Unicode
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<std::uint32_t>(c.cp));
+    EXPECT_EQ(tk::cp1252::FromUnicode(c.cp), c.byte);
+  }
+}
+
+TEST(ToolkitCp1252, Utf8TextBothWays) {
+  EXPECT_EQ(tk::cp1252::FromUtf8("Gr\xC3\xBC\xC3\x9F"
+                                 "e \xE2\x82\xAC"),
+            "Gr\xFC\xDF"
+            "e \x80");
+  EXPECT_EQ(tk::cp1252::ToUtf8("Gr\xFC\xDF"
+                               "e \x80"),
+            "Gr\xC3\xBC\xC3\x9F"
+            "e \xE2\x82\xAC");
+  // Characters the set lacks and malformed sequences are dropped; the rest stays.
+  EXPECT_EQ(tk::cp1252::FromUtf8("a\xE4\xB8\xAD"
+                                 "b"),
+            "ab");
+  EXPECT_EQ(tk::cp1252::FromUtf8("a\xC3"
+                                 "b"),
+            "ab");  // cut short
+  EXPECT_EQ(tk::cp1252::FromUtf8("a\xBF"
+                                 "b"),
+            "ab");  // a lone continuation byte
+  EXPECT_EQ(tk::cp1252::FromUtf8("a\xC0\x80"
+                                 "b"),
+            "ab");  // overlong NUL
+  EXPECT_EQ(tk::cp1252::FromUtf8("a\xE0\x83\xA4"
+                                 "b"),
+            "ab");  // overlong a-umlaut
+  EXPECT_EQ(tk::cp1252::FromUtf8("a\xED\xA0\x80"
+                                 "b"),
+            "ab");  // a surrogate
+  EXPECT_EQ(tk::cp1252::FromUtf8("\xE2\x82"), "");
+  EXPECT_EQ(tk::cp1252::FromUtf8(std::string("x\0y", 3)), std::string("x\0y", 3));
+  EXPECT_EQ(tk::cp1252::ToUtf8("a\x81"
+                               "b"),
+            "ab");
+}
+
+// ---- The tick counter ----
+
+std::int64_t MonotonicNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+TEST(ToolkitClock, TickCountStepsAt64Hz) {
+  // Watches eight changes of the real counter in a row. Two readings less than
+  // one step apart can differ by one step at most; when this process was off the
+  // processor for longer, the series starts again. The deadline bounds the whole.
+  constexpr std::int64_t kStepNs = 15'625'000;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  std::vector<std::uint32_t> steps;
+  std::int64_t lastBefore = MonotonicNs();
+  std::uint32_t last = tk::GetTickCount();
+  while (steps.size() < 8 && std::chrono::steady_clock::now() < deadline) {
+    const std::int64_t before = MonotonicNs();
+    const std::uint32_t now = tk::GetTickCount();
+    const std::int64_t after = MonotonicNs();
+    if (after - lastBefore >= kStepNs) steps.clear();  // not watched closely enough
+    if (now != last) steps.push_back(now - last);
+    last = now;
+    lastBefore = before;
+  }
+  if (steps.size() < 8) GTEST_SKIP() << "the machine was too busy to watch the counter closely";
+  int sum = 0;
+  for (const std::uint32_t s : steps) {
+    EXPECT_TRUE(s == 15 || s == 16) << "a step of " << s << " ms";
+    sum += static_cast<int>(s);
+  }
+  // Eight steps of 1000/64 ms are exactly 125 ms.
+  EXPECT_EQ(sum, 125);
+}
+
+TEST(ToolkitClock, TickSourceHookReplacesTheClock) {
+  tk::hooks::SetTickSource([] { return 0xFFFFFFF0u; });
+  EXPECT_EQ(tk::GetTickCount(), 0xFFFFFFF0u);
+  harness::UseVirtualTime(100, 16);
+  EXPECT_EQ(tk::GetTickCount(), 100u);
+  EXPECT_EQ(tk::GetTickCount(), 116u);
+  tk::hooks::SetTickSource({});
+  // The real counter again: it never goes back between two readings.
+  const std::uint32_t a = tk::GetTickCount();
+  const std::uint32_t b = tk::GetTickCount();
+  EXPECT_LE(b - a, 16u);
+}
+
+// ---- The pump ----
+
+TEST(ToolkitPump, CountsEveryPumpOnce) {
+  std::vector<std::uint64_t> seen;
+  tk::hooks::SetPumpObserver([&](std::uint64_t n) { seen.push_back(n); });
+  const std::uint64_t start = tk::hooks::PumpCount();
+  tk::Application.ProcessMessages();  // no window yet: still a pump
+  EXPECT_EQ(tk::hooks::PumpCount(), start + 1);
+
+  harness::OpenScreen(200, 100);
+  Maus* mouse = new Maus();
+  std::uint64_t before = tk::hooks::PumpCount();
+  tk::Application.ProcessMessages();
+  EXPECT_EQ(tk::hooks::PumpCount(), before + 1);
+  KeyBuffer->ProcessEvents();
+  EXPECT_EQ(tk::hooks::PumpCount(), before + 2);
+  mouse->Poll();
+  EXPECT_EQ(tk::hooks::PumpCount(), before + 3);
+  mouse->TakeDoubleClick();
+  EXPECT_EQ(tk::hooks::PumpCount(), before + 4);
+  mouse->DoubleClick();
+  EXPECT_EQ(tk::hooks::PumpCount(), before + 6);
+  for (int i = 0; i < 1000; ++i) tk::Application.ProcessMessages();
+  EXPECT_EQ(tk::hooks::PumpCount(), before + 1006);
+
+  // The observer saw every pump, numbered in order.
+  tk::hooks::SetPumpObserver({});
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.front(), start + 1);
+  EXPECT_EQ(seen.back(), tk::hooks::PumpCount());
+  for (std::size_t i = 1; i < seen.size(); ++i) ASSERT_EQ(seen[i], seen[i - 1] + 1);
+  mouse->Release();
+}
+
+TEST(ToolkitPump, PushedEventsAreHandledAtTheNextPump) {
+  harness::OpenScreen(200, 100);
+  tk::Application.ProcessMessages();
+  KeyBuffer->Buffer.clear();
+  // Many rounds, nearly all within one reading of the coarse clock: an event that
+  // was queued must not wait for that clock to move on.
+  int sameClock = 0;
+  for (int i = 0; i < 200; ++i) {
+    tk::Application.ProcessMessages();
+    const std::int64_t t0 = tk::sdl::CoarseNowNs();
+    tk::sdl::inject::Text("k");
+    tk::Application.ProcessMessages();
+    if (tk::sdl::CoarseNowNs() == t0) ++sameClock;
+    ASSERT_EQ(KeyBuffer->Buffer.size(), static_cast<std::size_t>(i + 1)) << "round " << i;
+  }
+  EXPECT_GT(sameClock, 0) << "the coarse clock moved in every round";
+}
+
+TEST(ToolkitPump, EventPushedByThePumpObserverIsHandledInThatPump) {
+  harness::OpenScreen(200, 100);
+  tk::Application.ProcessMessages();
+  KeyBuffer->Buffer.clear();
+  const std::uint64_t target = tk::hooks::PumpCount() + 3;
+  tk::hooks::SetPumpObserver([target](std::uint64_t n) {
+    if (n == target) tk::sdl::inject::KeyDown(SDLK_F7);
+  });
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(KeyBuffer->Buffer, "");
+    tk::Application.ProcessMessages();
+  }
+  EXPECT_EQ(KeyBuffer->Buffer, std::string(1, '\x07'));
+  tk::hooks::SetPumpObserver({});
+}
+
+TEST(ToolkitPump, EventsForOtherWindowsAreDropped) {
+  harness::OpenScreen(200, 100);
+  tk::Application.ProcessMessages();
+  KeyBuffer->Buffer.clear();
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  e.key.windowID = ScreenForm->Native().Id() + 1000;
+  e.key.keysym.sym = SDLK_F1;
+  SDL_PushEvent(&e);
+  e.type = SDL_MOUSEBUTTONDOWN;
+  e.button.windowID = ScreenForm->Native().Id() + 1000;
+  e.button.button = SDL_BUTTON_LEFT;
+  e.button.x = 9;
+  SDL_PushEvent(&e);
+  tk::Application.ProcessMessages();
+  EXPECT_EQ(KeyBuffer->Buffer, "");
+  EXPECT_FALSE(MouseState->Down[0]);
+  // The queue is empty afterwards: the pump took them.
+  EXPECT_EQ(SDL_PeepEvents(&e, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT), 0);
+}
+
+}  // namespace
