@@ -61,6 +61,9 @@ std::string FromUtf8(std::string_view s) {
       continue;
     }
     i += len;
+    // An overlong form (such as C0 80 for NUL) is malformed too: dropped whole.
+    static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < kLeast[len]) continue;
     const int byte = FromUnicode(cp);
     if (byte >= 0) out.push_back(static_cast<char>(byte));
   }
