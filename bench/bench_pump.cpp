@@ -1,0 +1,71 @@
+// The event pump, Application.ProcessMessages, which nearly every pen operation
+// runs first: with nothing pending it must cost next to nothing. Runs on whatever
+// video driver the environment gives (SDL_VIDEODRIVER=dummy headless, X11 under
+// a real or virtual X server); the label names it.
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+
+#include "mKorvel.h"
+#include "toolkit/Dialogs.h"
+#include "toolkit/TestHooks.h"
+#include "toolkit/sdl/Inject.h"
+
+namespace {
+
+// The window, made once on first use as a program makes it. Message boxes are
+// answered at once, so nothing waits for a person.
+void EnsureWindow(benchmark::State& state) {
+  static const bool made = [] {
+    tk::hooks::SetMessageBoxHook([](const tk::hooks::MessageBoxCall&) { return tk::mrOk; });
+    new Bildschirm();
+    return true;
+  }();
+  (void)made;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  state.SetLabel(driver != nullptr ? driver : "no video");
+}
+
+// Nothing pending: the common case, between two drawing steps.
+void BM_ProcessMessagesIdle(benchmark::State& state) {
+  EnsureWindow(state);
+  for (auto _ : state) tk::Application.ProcessMessages();
+}
+BENCHMARK(BM_ProcessMessagesIdle);
+
+// The same pump as the pens call it.
+void BM_KeyBufferProcessEventsIdle(benchmark::State& state) {
+  EnsureWindow(state);
+  for (auto _ : state) KeyBuffer->ProcessEvents();
+}
+BENCHMARK(BM_KeyBufferProcessEventsIdle);
+
+// The demonstration's main-loop query: two pumps and two copies of the mouse state.
+void BM_MausDoubleClickIdle(benchmark::State& state) {
+  EnsureWindow(state);
+  Maus* mouse = new Maus();
+  for (auto _ : state) benchmark::DoNotOptimize(mouse->DoubleClick());
+  mouse->Release();
+}
+BENCHMARK(BM_MausDoubleClickIdle);
+
+// One queued event per pump (a key release, which changes nothing): the cost of
+// the path that an arriving event takes.
+void BM_ProcessMessagesOneEvent(benchmark::State& state) {
+  EnsureWindow(state);
+  for (auto _ : state) {
+    tk::sdl::inject::KeyUp(SDLK_F1);
+    tk::Application.ProcessMessages();
+  }
+}
+BENCHMARK(BM_ProcessMessagesOneEvent);
+
+// For comparison: asking the display server for events at every pump, which is
+// what the pump avoids.
+void BM_SdlPumpEventsIdle(benchmark::State& state) {
+  EnsureWindow(state);
+  for (auto _ : state) SDL_PumpEvents();
+  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+}
+BENCHMARK(BM_SdlPumpEventsIdle);
+
+}  // namespace
