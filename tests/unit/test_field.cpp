@@ -1,0 +1,198 @@
+// The playing field: its limits from the client size, the frame and the divider in
+// pixels, and that it is drawn once and never again.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "mKorvel.h"
+#include "mspielfeld.h"
+#include "support/Harness.h"
+#include "toolkit/TestHooks.h"
+
+namespace {
+
+// One window per process; each test gives it the client size it needs, painted
+// white.
+Bildschirm* ScreenOf(std::int32_t width, std::int32_t height) {
+  static Bildschirm* screen = harness::OpenScreen(width, height);
+  ScreenForm->SetClientWidth(width);
+  ScreenForm->SetClientHeight(height);
+  ScreenForm->Repaint();
+  return screen;
+}
+
+struct Limits {
+  double left, right, middle, top, bottom;
+};
+
+Limits Of(spielfeld* f) {
+  return {f->GetLeft(), f->GetRight(), f->GetMiddle(), f->GetTop(), f->GetBottom()};
+}
+
+void ExpectLimits(const Limits& got, const Limits& want) {
+  EXPECT_EQ(got.left, want.left);
+  EXPECT_EQ(got.right, want.right);
+  EXPECT_EQ(got.middle, want.middle);
+  EXPECT_EQ(got.top, want.top);
+  EXPECT_EQ(got.bottom, want.bottom);
+}
+
+TEST(Spielfeld, LimitsFollowTheClientSize) {
+  struct Case {
+    std::int32_t width, height;
+    Limits want;
+  };
+  const std::vector<Case> cases = {
+      {1000, 700, {20, 960, 490, 20, 660}},
+      {1001, 701, {20, 961, 490.5, 20, 661}},  // odd width: the middle ends in .5
+      {640, 480, {20, 600, 310, 20, 440}},
+      {40, 40, {20, 0, 10, 20, 0}},
+      // Narrower than the margins: Right and Bottom go below 0 as whole numbers.
+      {30, 25, {20, -10, 5, 20, -15}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+    Bildschirm* screen = ScreenOf(c.width, c.height);
+    ASSERT_EQ(screen->GetWidth(), c.width);
+    ASSERT_EQ(screen->GetHeight(), c.height);
+    auto* field = new spielfeld(screen);
+    ExpectLimits(Of(field), c.want);
+    field->Release();
+  }
+}
+
+// For 1000 x 700 the frame is the 5-pixel band inside the box (20, 20)-(980, 680),
+// that is columns 20..979 and rows 20..679, and the divider the 5 pixels around
+// x = 490 from the top line to the bottom line.
+TEST(Spielfeld, DrawsTheFrameAndTheDivider) {
+  Bildschirm* screen = ScreenOf(1000, 700);
+  auto* stray = new Buntstift();  // drawn before the field: the field clears it
+  stray->SetFillPattern(1);
+  stray->MoveTo(200, 200);
+  stray->DrawRectangle(50, 50);
+  stray->Release();
+  ASSERT_EQ(harness::PixelAt(220, 220), tk::clBlack);
+
+  auto* field = new spielfeld(screen);
+  struct Probe {
+    std::int32_t x, y;
+    tk::TColor colour;
+  };
+  const std::vector<Probe> probes = {
+      // left line, columns 20..24
+      {19, 300, tk::clWhite},
+      {20, 300, tk::clBlack},
+      {24, 300, tk::clBlack},
+      {25, 300, tk::clWhite},
+      // right line, columns 975..979
+      {974, 300, tk::clWhite},
+      {975, 300, tk::clBlack},
+      {979, 300, tk::clBlack},
+      {980, 300, tk::clWhite},
+      // top line, rows 20..24
+      {300, 19, tk::clWhite},
+      {300, 20, tk::clBlack},
+      {300, 24, tk::clBlack},
+      {300, 25, tk::clWhite},
+      // bottom line, rows 675..679
+      {300, 674, tk::clWhite},
+      {300, 675, tk::clBlack},
+      {300, 679, tk::clBlack},
+      {300, 680, tk::clWhite},
+      // corners
+      {20, 20, tk::clBlack},
+      {979, 679, tk::clBlack},
+      {19, 19, tk::clWhite},
+      {980, 680, tk::clWhite},
+      // the divider, columns 488..492, over the whole height
+      {487, 300, tk::clWhite},
+      {488, 300, tk::clBlack},
+      {490, 300, tk::clBlack},
+      {492, 300, tk::clBlack},
+      {493, 300, tk::clWhite},
+      {490, 30, tk::clBlack},
+      {490, 670, tk::clBlack},
+      {490, 680, tk::clBlack},
+      // the halves inside stay white, the stray rectangle is gone
+      {220, 220, tk::clWhite},
+      {250, 350, tk::clWhite},
+      {700, 350, tk::clWhite},
+      {30, 30, tk::clWhite},
+      {970, 670, tk::clWhite},
+      {486, 100, tk::clWhite},
+      {494, 600, tk::clWhite},
+      // outside the frame
+      {5, 5, tk::clWhite},
+      {995, 695, tk::clWhite},
+      {490, 690, tk::clWhite},
+  };
+  for (const Probe& p : probes) {
+    EXPECT_EQ(harness::PixelAt(p.x, p.y), p.colour) << p.x << "," << p.y;
+  }
+  // The divider is 5 pixels wide along its whole length.
+  for (std::int32_t y = 25; y < 675; y += 25) {
+    EXPECT_EQ(harness::CountColor(tk::clBlack, 480, y, 500, y + 1), 5) << "row " << y;
+  }
+  // Between the lines nothing is drawn.
+  EXPECT_EQ(harness::CountColor(tk::clBlack, 25, 25, 488, 675), 0);
+  EXPECT_EQ(harness::CountColor(tk::clBlack, 493, 25, 975, 675), 0);
+  field->Release();
+}
+
+// The divider stands at the middle rounded, halves to even: 490.5 gives 490.
+TEST(Spielfeld, OddWidthRoundsTheDividerHalfToEven) {
+  Bildschirm* screen = ScreenOf(1001, 700);
+  auto* field = new spielfeld(screen);
+  EXPECT_EQ(field->GetMiddle(), 490.5);
+  for (std::int32_t y : {100, 400, 650}) {
+    EXPECT_EQ(harness::PixelAt(487, y), tk::clWhite) << y;
+    EXPECT_EQ(harness::PixelAt(488, y), tk::clBlack) << y;
+    EXPECT_EQ(harness::PixelAt(492, y), tk::clBlack) << y;
+    EXPECT_EQ(harness::PixelAt(493, y), tk::clWhite) << y;
+  }
+  // The frame's right line ends at Left + Right = 981.
+  EXPECT_EQ(harness::PixelAt(980, 300), tk::clBlack);
+  EXPECT_EQ(harness::PixelAt(981, 300), tk::clWhite);
+  field->Release();
+}
+
+// Drawn once, at creation: a later resize changes no limit and draws nothing, and
+// Release leaves the picture alone.
+TEST(Spielfeld, NeverDrawsAgain) {
+  Bildschirm* screen = ScreenOf(1000, 700);
+  auto* field = new spielfeld(screen);
+  const Limits before = Of(field);
+
+  ScreenForm->SetClientWidth(800);
+  ScreenForm->SetClientHeight(500);
+  tk::Application.ProcessMessages();
+  ASSERT_EQ(screen->GetWidth(), 800);
+  ExpectLimits(Of(field), before);
+  // A frame for the new size would have its right line at columns 775..779.
+  EXPECT_EQ(harness::CountColor(tk::clBlack, 775, 30, 780, 470), 0);
+  EXPECT_EQ(harness::PixelAt(20, 300), tk::clBlack);
+  EXPECT_EQ(harness::PixelAt(490, 300), tk::clBlack);
+
+  ScreenForm->SetClientWidth(1200);
+  ScreenForm->SetClientHeight(900);
+  tk::Application.ProcessMessages();
+  ExpectLimits(Of(field), before);
+  EXPECT_EQ(harness::PixelAt(1000, 300), tk::clWhite);
+
+  const tk::Bitmap picture = harness::Picture();
+  const std::uint64_t pumps = tk::hooks::PumpCount();
+  field->Release();
+  EXPECT_EQ(tk::hooks::PumpCount() - pumps, 1u);
+  const tk::Bitmap& after = harness::Picture();
+  ASSERT_EQ(after.Width(), picture.Width());
+  ASSERT_EQ(after.Height(), picture.Height());
+  for (std::int32_t y = 0; y < after.Height(); ++y) {
+    for (std::int32_t x = 0; x < after.Width(); ++x) {
+      ASSERT_EQ(after.At(x, y), picture.At(x, y)) << x << "," << y;
+    }
+  }
+  EXPECT_EQ(harness::PixelAt(20, 300), tk::clBlack);
+}
+
+}  // namespace
