@@ -1,0 +1,894 @@
+// The software raster: pixel mixes, hatch patterns, lines, rectangles, ellipses,
+// plain fills and mask blending, checked pixel by pixel against small drawings and
+// against independent reference formulations.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "toolkit/Bitmap.h"
+#include "toolkit/Raster.h"
+
+namespace {
+
+using tk::Bitmap;
+using tk::TRect;
+using namespace tk::raster;
+using i64 = std::int64_t;
+__extension__ typedef __int128 i128;
+__extension__ typedef unsigned __int128 u128;
+
+constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+
+// Mixes that flip one bit each. On a black picture a pixel painted once by the
+// outline reads 1, once by the fill 2; a pixel painted twice by the same part flips
+// back, and one painted by both reads 3, so exact comparisons also prove that every
+// pixel is touched at most once.
+const Mix kEdge{0xFFFFFF, 0x000001};
+const Fill kInside{FillPattern::Solid, Mix{0xFFFFFF, 0x000002}};
+const Fill kNoFill{};
+
+// A small picture as text, one string per row: '.' = 0, 'O' = 1, 'I' = 2, '?' other.
+std::vector<std::string> Art(const Bitmap& b) {
+  std::vector<std::string> rows;
+  for (std::int32_t y = 0; y < b.Height(); ++y) {
+    std::string row;
+    for (std::int32_t x = 0; x < b.Width(); ++x) {
+      const std::uint32_t v = b.At(x, y);
+      row += v == 0 ? '.' : v == 1 ? 'O' : v == 2 ? 'I' : '?';
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// Every pixel that differs between the pictures lies inside `dirty`, and `dirty`
+// lies inside the picture.
+void ExpectDirtyCovers(const Bitmap& before, const Bitmap& after, const TRect& dirty) {
+  if (!dirty.Empty()) {
+    EXPECT_EQ(dirty.Intersected(after.Bounds()), dirty) << "dirty rect leaves the picture";
+  }
+  for (std::int32_t y = 0; y < after.Height(); ++y) {
+    for (std::int32_t x = 0; x < after.Width(); ++x) {
+      if (before.At(x, y) == after.At(x, y)) continue;
+      const bool inside = x >= dirty.Left && x < dirty.Right && y >= dirty.Top && y < dirty.Bottom;
+      ASSERT_TRUE(inside) << "changed pixel (" << x << ", " << y << ") outside dirty rect ["
+                          << dirty.Left << ", " << dirty.Top << ", " << dirty.Right << ", "
+                          << dirty.Bottom << ")";
+    }
+  }
+}
+
+// Number of pixels where the pictures differ, with the first one reported.
+int CountDiffs(const Bitmap& got, const Bitmap& want) {
+  int diffs = 0;
+  for (std::int32_t y = 0; y < want.Height(); ++y) {
+    for (std::int32_t x = 0; x < want.Width(); ++x) {
+      if (got.At(x, y) == want.At(x, y)) continue;
+      if (diffs++ == 0) {
+        ADD_FAILURE() << "first difference at (" << x << ", " << y << "): got " << got.At(x, y)
+                      << ", want " << want.At(x, y);
+      }
+    }
+  }
+  return diffs;
+}
+
+bool AllZero(const Bitmap& b) {
+  return std::all_of(b.Data(), b.Data() + b.Width() * b.Height(),
+                     [](std::uint32_t v) { return v == 0; });
+}
+
+Bitmap RandomPicture(std::mt19937& rng, std::int32_t w, std::int32_t h) {
+  Bitmap b(w, h, 0);
+  for (std::int32_t y = 0; y < h; ++y) {
+    for (std::int32_t x = 0; x < w; ++x) b.Set(x, y, rng() & 0xFFFFFF);
+  }
+  return b;
+}
+
+// A coordinate near a canvas of size `size`, now and then anywhere in int32.
+std::int32_t Coord(std::mt19937& rng, std::int32_t size) {
+  switch (rng() % 10) {
+    case 0:
+      return kMin + static_cast<std::int32_t>(rng() % 3);
+    case 1:
+      return kMax - static_cast<std::int32_t>(rng() % 3);
+    case 2:
+      return static_cast<std::int32_t>(rng());
+    default:
+      return static_cast<std::int32_t>(rng() % (size + 60)) - 30;
+  }
+}
+
+// ---- Reference formulations ------------------------------------------------------
+
+// Textbook incremental Bresenham over all octants, end point left out.
+template <typename Plot>
+void ReferenceLine(i64 x0, i64 y0, i64 x1, i64 y1, Plot plot) {
+  const i64 adx = x1 > x0 ? x1 - x0 : x0 - x1, ady = y1 > y0 ? y1 - y0 : y0 - y1;
+  const i64 sx = x1 >= x0 ? 1 : -1, sy = y1 >= y0 ? 1 : -1;
+  const bool steep = ady > adx;
+  const i64 n = steep ? ady : adx, dm = steep ? adx : ady;
+  i64 x = x0, y = y0, d = 2 * dm - n;
+  for (i64 i = 0; i < n; ++i) {
+    plot(x, y);
+    if (d > 0) {
+      (steep ? x : y) += steep ? sx : sy;
+      d -= 2 * n;
+    }
+    d += 2 * dm;
+    (steep ? y : x) += steep ? sy : sx;
+  }
+}
+
+// Whether pixel (px, py) has its centre within w/2 of the segment, with the even-width
+// half-pixel shift (centres measured at +0.5, +0.5 against the segment's corners).
+// Doubled coordinates keep it exact; split by where the centre projects.
+bool InWideLine(i64 px, i64 py, i64 x0, i64 y0, i64 x1, i64 y1, i64 w) {
+  const i64 s = w % 2 == 0 ? 1 : 0;
+  const i128 qx = 2 * px + s - 2 * x0, qy = 2 * py + s - 2 * y0;
+  const i128 dx = x1 - x0, dy = y1 - y0;
+  const i128 w2 = i128{w} * w, len2 = dx * dx + dy * dy;
+  const i128 dot = qx * dx + qy * dy;
+  if (len2 == 0 || dot <= 0) return qx * qx + qy * qy <= w2;
+  if (dot >= 2 * len2) return (qx - 2 * dx) * (qx - 2 * dx) + (qy - 2 * dy) * (qy - 2 * dy) <= w2;
+  const i128 cross = dx * qy - dy * qx;
+  const u128 c = static_cast<u128>(cross < 0 ? -cross : cross);
+  if (c >> 64) return false;  // w * |D| < 2^64
+  return c * c <= static_cast<u128>(w2) * static_cast<u128>(len2);
+}
+
+// Whether the centre of pixel (px, py) is inside (or on) the ellipse inscribed in the
+// box [l, r) x [t, b).
+bool InEllipse(i64 px, i64 py, i64 l, i64 t, i64 r, i64 b) {
+  if (r <= l || b <= t || px < l || px >= r || py < t || py >= b) return false;
+  const i128 u = 2 * i128{px} + 1 - (l + r), v = 2 * i128{py} + 1 - (t + b);
+  const u128 a = static_cast<u128>(r - l), bb = static_cast<u128>(b - t);
+  const u128 uu = static_cast<u128>(u * u), vv = static_cast<u128>(v * v);
+  return uu * bb * bb <= a * a * (bb * bb - vv);
+}
+
+struct Figure {
+  i64 l, t, r, b, pen;
+};
+Figure Sorted(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
+              std::int32_t pen) {
+  return {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2), std::max(pen, 1)};
+}
+
+// 0 outside, 1 outline, 2 interior (where `pattern` paints).
+std::uint32_t ReferenceRectangle(const Figure& f, FillPattern pattern, i64 px, i64 py) {
+  if (px < f.l || px >= f.r || py < f.t || py >= f.b) return 0;
+  const bool edge = px < f.l + f.pen || px >= f.r - f.pen || py < f.t + f.pen || py >= f.b - f.pen;
+  if (edge) return 1;
+  return PatternHas(pattern, px, py) ? 2 : 0;
+}
+std::uint32_t ReferenceEllipse(const Figure& f, FillPattern pattern, i64 px, i64 py) {
+  if (!InEllipse(px, py, f.l, f.t, f.r, f.b)) return 0;
+  if (!InEllipse(px, py, f.l + f.pen, f.t + f.pen, f.r - f.pen, f.b - f.pen)) return 1;
+  return PatternHas(pattern, px, py) ? 2 : 0;
+}
+
+// ---- TRect and Bitmap -------------------------------------------------------------
+
+TEST(TRectTest, UnitedIgnoresEmptyOperands) {
+  const TRect a{1, 2, 5, 6}, b{4, -3, 9, 3};
+  EXPECT_EQ(a.United(b), (TRect{1, -3, 9, 6}));
+  EXPECT_EQ(a.United(TRect{}), a);
+  EXPECT_EQ(TRect{}.United(b), b);
+  EXPECT_EQ(a.United(TRect{100, 100, 100, 200}), a) << "zero-width rect must not stretch";
+  EXPECT_TRUE(TRect{}.United(TRect{3, 3, 3, 3}).Empty());
+}
+
+TEST(TRectTest, IntersectedIsCommonPartOrEmpty) {
+  const TRect a{0, 0, 10, 10};
+  EXPECT_EQ(a.Intersected(TRect{5, -5, 20, 5}), (TRect{5, 0, 10, 5}));
+  EXPECT_EQ(a.Intersected(a), a);
+  EXPECT_TRUE(a.Intersected(TRect{10, 0, 20, 10}).Empty()) << "touching edges share no pixel";
+  EXPECT_TRUE(a.Intersected(TRect{20, 20, 30, 30}).Empty());
+  EXPECT_TRUE(a.Intersected(TRect{3, 3, 2, 8}).Empty());
+}
+
+TEST(BitmapTest, NegativeSizesCountAsZero) {
+  const Bitmap b(-4, 7, 0x123456);
+  EXPECT_EQ(b.Width(), 0);
+  EXPECT_EQ(b.Height(), 7);
+  EXPECT_TRUE(b.Bounds().Empty());
+  Bitmap c(3, 3, 0);
+  c.Resize(5, -1, 0);
+  EXPECT_EQ(c.Width(), 5);
+  EXPECT_EQ(c.Height(), 0);
+}
+
+TEST(BitmapTest, ResizeKeepsWhatFitsAndFillsNewArea) {
+  Bitmap b(3, 2, 0);
+  for (std::int32_t y = 0; y < 2; ++y) {
+    for (std::int32_t x = 0; x < 3; ++x) b.Set(x, y, static_cast<std::uint32_t>(10 * y + x));
+  }
+  b.Resize(4, 3, 0xAA);
+  ASSERT_EQ(b.Width(), 4);
+  ASSERT_EQ(b.Height(), 3);
+  const std::uint32_t grown[3][4] = {{0, 1, 2, 0xAA}, {10, 11, 12, 0xAA}, {0xAA, 0xAA, 0xAA, 0xAA}};
+  for (std::int32_t y = 0; y < 3; ++y) {
+    for (std::int32_t x = 0; x < 4; ++x) EXPECT_EQ(b.At(x, y), grown[y][x]) << x << "," << y;
+  }
+  b.Resize(2, 1, 0xBB);
+  EXPECT_EQ(b.At(0, 0), 0u);
+  EXPECT_EQ(b.At(1, 0), 1u);
+  b.Resize(0, 0, 0);
+  b.Resize(2, 2, 0xCC);
+  EXPECT_EQ(b.At(1, 1), 0xCCu);
+}
+
+TEST(BitmapTest, FillSetsEveryPixel) {
+  Bitmap b(5, 4, 0);
+  b.Fill(0x00FF00);
+  for (std::int32_t y = 0; y < 4; ++y) {
+    for (std::int32_t x = 0; x < 5; ++x) EXPECT_EQ(b.At(x, y), 0x00FF00u);
+  }
+}
+
+// ---- Mixes and patterns ----------------------------------------------------------
+
+TEST(MixTest, CopyPaintsTheColourIn24Bits) {
+  const Mix m = CopyMix(0xAB123456);
+  EXPECT_EQ(m.Apply(0x00FFFFFF), 0x123456u);
+  EXPECT_EQ(m.Apply(0xFF000000), 0x123456u);
+}
+
+TEST(MixTest, NotXorIsItsOwnInverseAndGivesTheColourOnWhite) {
+  std::mt19937 rng(7);
+  for (int i = 0; i < 1000; ++i) {
+    const std::uint32_t c = rng(), d = rng() & 0xFFFFFF;
+    const Mix m = NotXorMix(c);
+    EXPECT_EQ(m.Apply(d), ~(c ^ d) & 0xFFFFFFu);
+    EXPECT_EQ(m.Apply(m.Apply(d)), d);
+    EXPECT_EQ(m.Apply(0xFFFFFF), c & 0xFFFFFFu);
+  }
+}
+
+TEST(PatternTest, HatchesRepeatEveryEightPixelsFromTheOrigin) {
+  struct Case {
+    FillPattern pattern;
+    const char* rows[8];
+  };
+  const Case cases[] = {
+      {FillPattern::None,
+       {"........", "........", "........", "........", "........", "........", "........",
+        "........"}},
+      {FillPattern::Solid,
+       {"########", "########", "########", "########", "########", "########", "########",
+        "########"}},
+      {FillPattern::Horizontal,
+       {"########", "........", "........", "........", "........", "........", "........",
+        "........"}},
+      {FillPattern::BDiagonal,
+       {".......#", "......#.", ".....#..", "....#...", "...#....", "..#.....", ".#......",
+        "#......."}},
+      {FillPattern::Cross,
+       {"########", "#.......", "#.......", "#.......", "#.......", "#.......", "#.......",
+        "#......."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.pattern));
+    for (i64 y = -20; y < 20; ++y) {
+      for (i64 x = -20; x < 20; ++x) {
+        const bool want = c.rows[((y % 8) + 8) % 8][((x % 8) + 8) % 8] == '#';
+        ASSERT_EQ(PatternHas(c.pattern, x, y), want) << x << "," << y;
+      }
+    }
+    // Far from the origin the phase still follows x mod 8 and y mod 8.
+    constexpr i64 lo = std::numeric_limits<i64>::min(), hi = std::numeric_limits<i64>::max();
+    EXPECT_EQ(PatternHas(c.pattern, lo, hi), c.rows[7][0] == '#');
+    EXPECT_EQ(PatternHas(c.pattern, hi, lo), c.rows[0][7] == '#');
+  }
+}
+
+// ---- Lines -----------------------------------------------------------------------
+
+class LineTest : public ::testing::Test {
+ protected:
+  Bitmap bmp_{40, 30, 0};
+
+  // The set of pixels painted by one line on a black canvas, as (x, y) pairs.
+  std::vector<std::pair<int, int>> Pixels() const {
+    std::vector<std::pair<int, int>> out;
+    for (std::int32_t y = 0; y < bmp_.Height(); ++y) {
+      for (std::int32_t x = 0; x < bmp_.Width(); ++x) {
+        if (bmp_.At(x, y) != 0) out.emplace_back(x, y);
+      }
+    }
+    return out;
+  }
+};
+
+TEST_F(LineTest, ThinLinesLeaveOutTheEndPoint) {
+  using P = std::vector<std::pair<int, int>>;
+  struct Case {
+    int x0, y0, x1, y1, width;
+    P want;
+  };
+  const Case cases[] = {
+      {10, 10, 14, 10, 1, {{10, 10}, {11, 10}, {12, 10}, {13, 10}}},
+      {14, 10, 10, 10, 1, {{11, 10}, {12, 10}, {13, 10}, {14, 10}}},
+      {3, 2, 3, 5, 1, {{3, 2}, {3, 3}, {3, 4}}},
+      {3, 5, 3, 2, 1, {{3, 3}, {3, 4}, {3, 5}}},
+      {1, 1, 4, 4, 1, {{1, 1}, {2, 2}, {3, 3}}},
+      {4, 1, 1, 4, 1, {{4, 1}, {3, 2}, {2, 3}}},
+      {0, 0, 5, 2, 1, {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 2}}},
+      {0, 0, 2, 1, 1, {{0, 0}, {1, 0}}},  // the half step rounds towards the start
+      {2, 1, 0, 0, 1, {{1, 1}, {2, 1}}},
+      {10, 10, 10, 10, 1, {}},
+      {10, 10, 12, 10, 0, {{10, 10}, {11, 10}}},   // width 0 draws as width 1
+      {10, 10, 12, 10, -7, {{10, 10}, {11, 10}}},  // as does a negative width
+      {-3, 0, 2, 0, 1, {{0, 0}, {1, 0}}},          // starts off the left edge
+      {38, 29, 45, 29, 1, {{38, 29}, {39, 29}}},   // runs off the right edge
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << c.x0 << "," << c.y0 << " -> " << c.x1 << "," << c.y1 << " w" << c.width);
+    bmp_.Fill(0);
+    const TRect dirty = Line(bmp_, c.x0, c.y0, c.x1, c.y1, c.width, CopyMix(0xFFFFFF));
+    P got = Pixels();
+    P want = c.want;
+    std::sort(want.begin(), want.end(), [](auto a, auto b) {
+      return std::tie(a.second, a.first) < std::tie(b.second, b.first);
+    });
+    EXPECT_EQ(got, want);
+    TRect box;
+    for (auto [x, y] : want) box = box.United(TRect{x, y, x + 1, y + 1});
+    EXPECT_EQ(dirty, box) << "dirty rect should be the bounding box of the line";
+  }
+}
+
+TEST_F(LineTest, HorizontalLineTenToTwentyCoversTenToNineteen) {
+  const TRect dirty = Line(bmp_, 10, 10, 20, 10, 1, CopyMix(0xFF0000));
+  for (std::int32_t x = 0; x < bmp_.Width(); ++x) {
+    EXPECT_EQ(bmp_.At(x, 10), (x >= 10 && x <= 19) ? 0xFF0000u : 0u) << x;
+  }
+  EXPECT_EQ(dirty, (TRect{10, 10, 20, 11}));
+}
+
+TEST(LineReference, RandomThinLinesMatchTextbookBresenhamWhenClipped) {
+  std::mt19937 rng(42);
+  const std::int32_t w = 53, h = 37;
+  for (int iter = 0; iter < 3000; ++iter) {
+    // Endpoints up to 2^20 away so the reference can still walk the whole line.
+    const std::int32_t span = iter % 3 == 0 ? (1 << 20) : 120;
+    const auto pick = [&](std::int32_t size) {
+      return static_cast<std::int32_t>(rng() % (2 * span + size)) - span;
+    };
+    const std::int32_t x0 = pick(w), y0 = pick(h), x1 = pick(w), y1 = pick(h);
+    SCOPED_TRACE(::testing::Message() << x0 << "," << y0 << " -> " << x1 << "," << y1);
+    Bitmap got(w, h, 0), want(w, h, 0);
+    const TRect dirty = Line(got, x0, y0, x1, y1, 1, kEdge);
+    ReferenceLine(x0, y0, x1, y1, [&](i64 x, i64 y) {
+      if (x >= 0 && y >= 0 && x < w && y < h) {
+        want.Set(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), 1);
+      }
+    });
+    ASSERT_EQ(CountDiffs(got, want), 0);
+    ExpectDirtyCovers(Bitmap(w, h, 0), got, dirty);
+  }
+}
+
+// A line whose direction reduces to a small step (p, q) is periodic: after every p
+// major steps it is back on a lattice point with no error. So a line between int32
+// extremes shows on the canvas exactly what a short reference line through a lattice
+// point near the canvas shows.
+TEST(LineReference, HugeLinesKeepTheirBresenhamPixelsOnTheVisiblePart) {
+  std::mt19937 rng(5);
+  const std::int32_t w = 48, h = 40;
+  for (int iter = 0; iter < 2000; ++iter) {
+    i64 p = static_cast<i64>(rng() % 13), q = static_cast<i64>(rng() % 13);
+    if (p == 0 && q == 0) p = 1;
+    if (rng() & 1) p = -p;
+    if (rng() & 1) q = -q;
+    const i64 ox = static_cast<i64>(rng() % w), oy = static_cast<i64>(rng() % h);
+    // As many periods as fit in int32 on either side of the lattice point (ox, oy).
+    const auto periods = [&](i64 from, i64 step) -> i64 {
+      if (step == 0) return std::numeric_limits<i64>::max();
+      return step > 0 ? (from - kMin) / step : (kMax - from) / -step;
+    };
+    const i64 back = std::min(periods(ox, p), periods(oy, q));
+    const i64 fwd = std::min(periods(ox, -p), periods(oy, -q));
+    const i64 kb = back - static_cast<i64>(rng() % 4), kf = fwd - static_cast<i64>(rng() % 4);
+    const auto x0 = static_cast<std::int32_t>(ox - kb * p),
+               y0 = static_cast<std::int32_t>(oy - kb * q);
+    const auto x1 = static_cast<std::int32_t>(ox + kf * p),
+               y1 = static_cast<std::int32_t>(oy + kf * q);
+    SCOPED_TRACE(::testing::Message() << x0 << "," << y0 << " -> " << x1 << "," << y1);
+
+    Bitmap got(w, h, 0), want(w, h, 0);
+    const TRect dirty = Line(got, x0, y0, x1, y1, 1, kEdge);
+    const i64 m = 200 / std::max(std::abs(p), std::abs(q)) + 1;  // reach well past the canvas
+    ReferenceLine(ox - m * p, oy - m * q, ox + m * p, oy + m * q, [&](i64 x, i64 y) {
+      if (x >= 0 && y >= 0 && x < w && y < h) {
+        want.Set(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), 1);
+      }
+    });
+    ASSERT_EQ(CountDiffs(got, want), 0);
+    ExpectDirtyCovers(Bitmap(w, h, 0), got, dirty);
+  }
+}
+
+TEST(LineReference, LinesThatMissTheCanvasDrawNothing) {
+  struct Case {
+    std::int32_t x0, y0, x1, y1, width;
+  };
+  const Case cases[] = {
+      {kMin, -1, kMax, -1, 1},  // the row just above
+      {-1, kMin, -1, kMax, 1},  // the column just left
+      {kMin, kMin, kMax, kMin, 1}, {kMax, kMax, kMin, kMax, 1},
+      {kMin, 10, -100, kMax, 1},  // steep, passes left of the canvas
+      {kMin, kMin, kMax, kMin, 5}, {-10, -10, -10, -10, 9},
+      {kMin, -4, kMax, -4, 6},  // six rows: -7..-2
+      {50, 5, 60, 5, 1},        // beyond the right edge
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.x0 << "," << c.y0 << " -> " << c.x1 << "," << c.y1);
+    Bitmap b(20, 10, 0);
+    EXPECT_EQ(Line(b, c.x0, c.y0, c.x1, c.y1, c.width, CopyMix(0xFFFFFF)), TRect{});
+    EXPECT_EQ(CountDiffs(b, Bitmap(20, 10, 0)), 0);
+  }
+}
+
+TEST(LineReference, EmptyBitmapDrawsNothing) {
+  Bitmap b;
+  EXPECT_EQ(Line(b, 0, 0, 5, 5, 1, CopyMix(0)), TRect{});
+  EXPECT_EQ(Line(b, 0, 0, 5, 5, 4, CopyMix(0)), TRect{});
+  Bitmap flat(10, 0, 0);
+  EXPECT_EQ(Line(flat, 0, 0, 5, 0, 1, CopyMix(0)), TRect{});
+}
+
+TEST_F(LineTest, WideStraightLinesAreExactlyWidthThick) {
+  for (std::int32_t width = 2; width <= 9; ++width) {
+    SCOPED_TRACE(width);
+    // Even widths sit one side of the line: rows y - w/2 .. y + w/2 - 1.
+    const std::int32_t before = width / 2, after = (width - 1) / 2;
+    bmp_.Fill(0);
+    Line(bmp_, 5, 15, 30, 15, width, kEdge);
+    for (std::int32_t y = 0; y < bmp_.Height(); ++y) {
+      const bool in = y >= 15 - before && y <= 15 + after;
+      EXPECT_EQ(bmp_.At(17, y), in ? 1u : 0u) << "row " << y;
+    }
+    bmp_.Fill(0);
+    Line(bmp_, 20, 25, 20, 3, width, kEdge);
+    for (std::int32_t x = 0; x < bmp_.Width(); ++x) {
+      const bool in = x >= 20 - before && x <= 20 + after;
+      EXPECT_EQ(bmp_.At(x, 12), in ? 1u : 0u) << "column " << x;
+    }
+  }
+}
+
+TEST_F(LineTest, WideLinesHaveRoundEnds) {
+  struct Row {
+    int y, first, last;
+  };
+  struct Case {
+    int x0, y0, x1, y1, width;
+    std::vector<Row> rows;
+  };
+  const Case cases[] = {
+      // Radius 2.5 around the segment (10,20)-(30,20).
+      {10, 20, 30, 20, 5, {{18, 9, 31}, {19, 8, 32}, {20, 8, 32}, {21, 8, 32}, {22, 9, 31}}},
+      // Radius 1 around (10.5,20.5)-(30.5,20.5) in pixel-centre terms.
+      {10, 20, 30, 20, 2, {{19, 9, 30}, {20, 9, 30}}},
+      // Zero length: the disc of the round end.
+      {5, 5, 5, 5, 3, {{4, 4, 6}, {5, 4, 6}, {6, 4, 6}}},
+      {5, 5, 5, 5, 5, {{3, 4, 6}, {4, 3, 7}, {5, 3, 7}, {6, 3, 7}, {7, 4, 6}}},
+      {5, 5, 5, 5, 2, {{4, 4, 5}, {5, 4, 5}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << c.x0 << "," << c.y0 << " -> " << c.x1 << "," << c.y1 << " w" << c.width);
+    bmp_.Fill(0);
+    const TRect dirty = Line(bmp_, c.x0, c.y0, c.x1, c.y1, c.width, kEdge);
+    Bitmap want(bmp_.Width(), bmp_.Height(), 0);
+    TRect box;
+    for (const Row& r : c.rows) {
+      for (int x = r.first; x <= r.last; ++x) want.Set(x, r.y, 1);
+      box = box.United(TRect{r.first, r.y, r.last + 1, r.y + 1});
+    }
+    EXPECT_EQ(CountDiffs(bmp_, want), 0);
+    EXPECT_EQ(dirty, box);
+  }
+}
+
+TEST(LineReference, RandomWideLinesMatchTheDistanceRule) {
+  std::mt19937 rng(99);
+  const std::int32_t w = 45, h = 33;
+  for (int iter = 0; iter < 3000; ++iter) {
+    const std::int32_t x0 = Coord(rng, w), y0 = Coord(rng, h);
+    std::int32_t x1 = Coord(rng, w), y1 = Coord(rng, h);
+    const bool nearEdge = x0 > kMax - 8 || x0 < kMin + 8 || y0 > kMax - 8 || y0 < kMin + 8;
+    if (iter % 5 == 0 && !nearEdge) {  // short segments, the pen's usual case
+      x1 = x0 + static_cast<std::int32_t>(rng() % 15) - 7;
+      y1 = y0 + static_cast<std::int32_t>(rng() % 15) - 7;
+    }
+    std::int32_t width = 2 + static_cast<std::int32_t>(rng() % 14);
+    if (iter % 97 == 0) width = kMax - static_cast<std::int32_t>(rng() % 2);
+    if (iter % 89 == 0) width = 1 << (10 + rng() % 20);
+    SCOPED_TRACE(::testing::Message()
+                 << x0 << "," << y0 << " -> " << x1 << "," << y1 << " w" << width);
+    Bitmap got(w, h, 0), want(w, h, 0);
+    const TRect dirty = Line(got, x0, y0, x1, y1, width, kEdge);
+    for (std::int32_t y = 0; y < h; ++y) {
+      for (std::int32_t x = 0; x < w; ++x) {
+        if (InWideLine(x, y, x0, y0, x1, y1, width)) want.Set(x, y, 1);
+      }
+    }
+    ASSERT_EQ(CountDiffs(got, want), 0);
+    ExpectDirtyCovers(Bitmap(w, h, 0), got, dirty);
+  }
+}
+
+// ---- Rectangles and ellipses -------------------------------------------------------
+
+class FigureTest : public ::testing::Test {
+ protected:
+  Bitmap bmp_{8, 6, 0};
+};
+
+TEST_F(FigureTest, RectangleOutlineIsABandInsideTheBox) {
+  struct Case {
+    int x1, y1, x2, y2, pen;
+    std::vector<std::string> art;
+  };
+  const Case cases[] = {
+      {1, 1, 7, 5, 1, {"........", ".OOOOOO.", ".OIIIIO.", ".OIIIIO.", ".OOOOOO.", "........"}},
+      {7, 5, 1, 1, 1, {"........", ".OOOOOO.", ".OIIIIO.", ".OIIIIO.", ".OOOOOO.", "........"}},
+      {1, 5, 7, 1, 0, {"........", ".OOOOOO.", ".OIIIIO.", ".OIIIIO.", ".OOOOOO.", "........"}},
+      {0, 0, 8, 6, 2, {"OOOOOOOO", "OOOOOOOO", "OOIIIIOO", "OOIIIIOO", "OOOOOOOO", "OOOOOOOO"}},
+      // The band is wider than half the box: all of it is outline.
+      {0, 0, 8, 6, 3, {"OOOOOOOO", "OOOOOOOO", "OOOOOOOO", "OOOOOOOO", "OOOOOOOO", "OOOOOOOO"}},
+      {1, 1, 4, 5, 2, {"........", ".OOO....", ".OOO....", ".OOO....", ".OOO....", "........"}},
+      {2, 2, 3, 3, 1, {"........", "........", "..O.....", "........", "........", "........"}},
+      {-3, -3, 4, 3, 1, {"IIIO....", "IIIO....", "OOOO....", "........", "........", "........"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << c.x1 << "," << c.y1 << "," << c.x2 << "," << c.y2 << " pen " << c.pen);
+    bmp_.Fill(0);
+    Rectangle(bmp_, c.x1, c.y1, c.x2, c.y2, c.pen, kEdge, kInside);
+    EXPECT_EQ(Art(bmp_), c.art);
+  }
+}
+
+TEST_F(FigureTest, EllipseIsTheSetOfPixelCentresInside) {
+  struct Case {
+    int x1, y1, x2, y2, pen;
+    std::vector<std::string> art;
+  };
+  const Case cases[] = {
+      {0, 0, 8, 6, 1, {"..OOOO..", ".OIIIIO.", "OIIIIIIO", "OIIIIIIO", ".OIIIIO.", "..OOOO.."}},
+      {8, 6, 0, 0, 1, {"..OOOO..", ".OIIIIO.", "OIIIIIIO", "OIIIIIIO", ".OIIIIO.", "..OOOO.."}},
+      {0, 0, 8, 6, 2, {"..OOOO..", ".OOOOOO.", "OOIIIIOO", "OOIIIIOO", ".OOOOOO.", "..OOOO.."}},
+      // A circle of radius 1: all four pixels, all outline.
+      {3, 2, 5, 4, 1, {"........", "........", "...OO...", "...OO...", "........", "........"}},
+      {3, 2, 4, 3, 1, {"........", "........", "...O....", "........", "........", "........"}},
+      {0, 0, 8, 1, 1, {"OOOOOOOO", "........", "........", "........", "........", "........"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << c.x1 << "," << c.y1 << "," << c.x2 << "," << c.y2 << " pen " << c.pen);
+    bmp_.Fill(0);
+    Ellipse(bmp_, c.x1, c.y1, c.x2, c.y2, c.pen, kEdge, kInside);
+    EXPECT_EQ(Art(bmp_), c.art);
+  }
+}
+
+TEST(EllipseShape, TwentyBoxGivesARoundDisc) {
+  Bitmap b(20, 20, 0);
+  const TRect dirty = Ellipse(b, 0, 0, 20, 20, 1, kEdge, kInside);
+  EXPECT_EQ(dirty, (TRect{0, 0, 20, 20}));
+  std::vector<int> widths;
+  for (std::int32_t y = 0; y < 20; ++y) {
+    int first = -1, last = -1;
+    for (std::int32_t x = 0; x < 20; ++x) {
+      if (b.At(x, y) == 0) continue;
+      if (first < 0) first = x;
+      last = x;
+    }
+    ASSERT_GE(first, 0) << "row " << y;
+    EXPECT_EQ(first + last, 19) << "row " << y << " is centred";
+    for (int x = first; x <= last; ++x) EXPECT_NE(b.At(x, y), 0u) << "row " << y << " has a hole";
+    widths.push_back(last - first + 1);
+  }
+  // Top half grows, bottom half mirrors it; round, so the widths match the columns.
+  const std::vector<int> want = {6,  10, 14, 16, 16, 18, 18, 20, 20, 20,
+                                 20, 20, 20, 18, 18, 16, 16, 14, 10, 6};
+  EXPECT_EQ(widths, want);
+  for (std::int32_t y = 0; y < 20; ++y) {
+    for (std::int32_t x = 0; x < 20; ++x) EXPECT_EQ(b.At(x, y), b.At(y, x)) << x << "," << y;
+  }
+}
+
+TEST(FigureReference, RandomFiguresMatchTheReferenceRules) {
+  std::mt19937 rng(2024);
+  const std::int32_t w = 41, h = 29;
+  const FillPattern patterns[] = {FillPattern::None, FillPattern::Solid, FillPattern::Horizontal,
+                                  FillPattern::BDiagonal, FillPattern::Cross};
+  for (int iter = 0; iter < 4000; ++iter) {
+    const std::int32_t x1 = Coord(rng, w), y1 = Coord(rng, h), x2 = Coord(rng, w),
+                       y2 = Coord(rng, h);
+    std::int32_t pen = static_cast<std::int32_t>(rng() % 9) - 1;
+    if (iter % 50 == 0) pen = kMax;
+    if (iter % 50 == 1) pen = kMin;
+    if (iter % 50 == 2) pen = 1 << (rng() % 31);
+    const FillPattern pattern = patterns[rng() % 5];
+    const bool ellipse = iter % 2 == 0;
+    SCOPED_TRACE(::testing::Message()
+                 << (ellipse ? "ellipse " : "rectangle ") << x1 << "," << y1 << "," << x2 << ","
+                 << y2 << " pen " << pen << " pattern " << static_cast<int>(pattern));
+    const Fill fill{pattern, kInside.PixelMix};
+    Bitmap got(w, h, 0), want(w, h, 0);
+    const TRect dirty = ellipse ? Ellipse(got, x1, y1, x2, y2, pen, kEdge, fill)
+                                : Rectangle(got, x1, y1, x2, y2, pen, kEdge, fill);
+    const Figure f = Sorted(x1, y1, x2, y2, pen);
+    for (std::int32_t y = 0; y < h; ++y) {
+      for (std::int32_t x = 0; x < w; ++x) {
+        want.Set(
+            x, y,
+            ellipse ? ReferenceEllipse(f, pattern, x, y) : ReferenceRectangle(f, pattern, x, y));
+      }
+    }
+    ASSERT_EQ(CountDiffs(got, want), 0);
+    ExpectDirtyCovers(Bitmap(w, h, 0), got, dirty);
+    // With nothing painted the rect is empty (hatches may report rows their bits miss).
+    const bool hatch = pattern != FillPattern::None && pattern != FillPattern::Solid;
+    if (!hatch && AllZero(got)) {
+      EXPECT_EQ(dirty, TRect{});
+    }
+  }
+}
+
+TEST(FigureReference, HugeBoxesShowTheirVisiblePart) {
+  struct Case {
+    std::int32_t x1, y1, x2, y2, pen;
+  };
+  const Case cases[] = {
+      {kMin, kMin, kMax, kMax, 1},
+      {kMin, kMin, kMax, kMax, kMax},
+      {kMin, kMin, kMax, kMax, 1 << 30},
+      {kMin, 10, kMax, 20, 3},
+      {kMin, kMin, 20, 15, 7},
+      {-1000000000, -5, 1000000000, 7, 2},
+      {kMax, kMax, 5, 3, 4},
+      {kMin, kMin, kMax, kMin + 1, 1},
+      {-21, -3, 21, 43, 5},
+      // Row 15 of this box ends where the floating-point root overshoots by one.
+      {-1745123302, -53963, 105811030, 19762, 1},
+  };
+  const std::int32_t w = 37, h = 31;
+  for (const Case& c : cases) {
+    for (const bool ellipse : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << (ellipse ? "ellipse " : "rectangle ") << c.x1 << ","
+                                        << c.y1 << "," << c.x2 << "," << c.y2 << " pen " << c.pen);
+      Bitmap got(w, h, 0), want(w, h, 0);
+      const TRect dirty = ellipse ? Ellipse(got, c.x1, c.y1, c.x2, c.y2, c.pen, kEdge, kInside)
+                                  : Rectangle(got, c.x1, c.y1, c.x2, c.y2, c.pen, kEdge, kInside);
+      const Figure f = Sorted(c.x1, c.y1, c.x2, c.y2, c.pen);
+      for (std::int32_t y = 0; y < h; ++y) {
+        for (std::int32_t x = 0; x < w; ++x) {
+          want.Set(x, y,
+                   ellipse ? ReferenceEllipse(f, FillPattern::Solid, x, y)
+                           : ReferenceRectangle(f, FillPattern::Solid, x, y));
+        }
+      }
+      EXPECT_EQ(CountDiffs(got, want), 0);
+      ExpectDirtyCovers(Bitmap(w, h, 0), got, dirty);
+    }
+  }
+}
+
+TEST(FigureReference, EmptyBoxesDrawNothing) {
+  struct Case {
+    std::int32_t x1, y1, x2, y2;
+  };
+  const Case cases[] = {{3, 3, 3, 9},
+                        {3, 3, 9, 3},
+                        {5, 5, 5, 5},
+                        {kMin, 4, kMax, 4},
+                        {kMin, kMin, kMax, kMin},
+                        {100, 100, 200, 200},
+                        {-50, -50, -1, -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.x1 << "," << c.y1 << "," << c.x2 << "," << c.y2);
+    Bitmap b(20, 20, 0);
+    EXPECT_EQ(Rectangle(b, c.x1, c.y1, c.x2, c.y2, 3, kEdge, kInside), TRect{});
+    EXPECT_EQ(Ellipse(b, c.x1, c.y1, c.x2, c.y2, 3, kEdge, kInside), TRect{});
+    EXPECT_EQ(FillRect(b, c.x1, c.y1, c.x2, c.y2, 0xFFFFFF), TRect{});
+    EXPECT_EQ(CountDiffs(b, Bitmap(20, 20, 0)), 0);
+  }
+}
+
+TEST(FigureReference, HatchesPaintOnlyTheirSetBits) {
+  std::mt19937 rng(11);
+  const Bitmap picture = RandomPicture(rng, 30, 30);
+  for (const FillPattern p :
+       {FillPattern::Horizontal, FillPattern::BDiagonal, FillPattern::Cross, FillPattern::None}) {
+    SCOPED_TRACE(static_cast<int>(p));
+    Bitmap b = picture;
+    Rectangle(b, -5, -5, 35, 35, 1, CopyMix(0), Fill{p, CopyMix(0x123456)});
+    for (std::int32_t y = 0; y < 30; ++y) {
+      for (std::int32_t x = 0; x < 30; ++x) {
+        const std::uint32_t want = PatternHas(p, x, y) ? 0x123456u : picture.At(x, y);
+        ASSERT_EQ(b.At(x, y), want) << x << "," << y;
+      }
+    }
+  }
+}
+
+// Not-xor drawing is how a figure is erased: the same figures drawn again, in any
+// order, must give back the picture bit for bit.
+TEST(NotXorTest, DrawingEveryFigureTwiceRestoresThePicture) {
+  std::mt19937 rng(31337);
+  const std::int32_t w = 71, h = 53;
+  const Bitmap original = RandomPicture(rng, w, h);
+  Bitmap b = original;
+  struct Shape {
+    int kind;
+    std::int32_t x1, y1, x2, y2, pen;
+    Mix edge;
+    Fill fill;
+  };
+  std::vector<Shape> shapes;
+  const FillPattern patterns[] = {FillPattern::None, FillPattern::Solid, FillPattern::Horizontal,
+                                  FillPattern::BDiagonal, FillPattern::Cross};
+  for (int i = 0; i < 600; ++i) {
+    Shape s{static_cast<int>(rng() % 3),
+            Coord(rng, w),
+            Coord(rng, h),
+            Coord(rng, w),
+            Coord(rng, h),
+            static_cast<std::int32_t>(rng() % 10) - 1,
+            NotXorMix(rng()),
+            Fill{patterns[rng() % 5], NotXorMix(rng())}};
+    if (s.kind == 0 && i % 3 == 0) {  // short pen moves
+      s.x1 = static_cast<std::int32_t>(rng() % w);
+      s.y1 = static_cast<std::int32_t>(rng() % h);
+      s.x2 = s.x1 + static_cast<std::int32_t>(rng() % 13) - 6;
+      s.y2 = s.y1 + static_cast<std::int32_t>(rng() % 13) - 6;
+    }
+    shapes.push_back(s);
+  }
+  const auto draw = [&](const Shape& s) {
+    const Bitmap before = b;
+    TRect dirty;
+    switch (s.kind) {
+      case 0:
+        dirty = Line(b, s.x1, s.y1, s.x2, s.y2, s.pen, s.edge);
+        break;
+      case 1:
+        dirty = Rectangle(b, s.x1, s.y1, s.x2, s.y2, s.pen, s.edge, s.fill);
+        break;
+      default:
+        dirty = Ellipse(b, s.x1, s.y1, s.x2, s.y2, s.pen, s.edge, s.fill);
+        break;
+    }
+    ExpectDirtyCovers(before, b, dirty);
+  };
+  for (const Shape& s : shapes) {
+    draw(s);
+    draw(s);
+    ASSERT_EQ(CountDiffs(b, original), 0) << "kind " << s.kind << " " << s.x1 << "," << s.y1 << ","
+                                          << s.x2 << "," << s.y2 << " pen " << s.pen;
+  }
+  for (const Shape& s : shapes) draw(s);
+  for (auto it = shapes.rbegin(); it != shapes.rend(); ++it) draw(*it);
+  EXPECT_EQ(CountDiffs(b, original), 0);
+}
+
+// ---- Plain fills and masks -------------------------------------------------------
+
+TEST(FillRectTest, FillsTheClippedBoxPlainly) {
+  struct Case {
+    std::int32_t x1, y1, x2, y2;
+    TRect want;
+  };
+  const Case cases[] = {
+      {2, 3, 5, 4, {2, 3, 5, 4}},    {5, 4, 2, 3, {2, 3, 5, 4}},
+      {-4, -4, 3, 2, {0, 0, 3, 2}},  {kMin, kMin, kMax, kMax, {0, 0, 10, 8}},
+      {8, 6, 40, 40, {8, 6, 10, 8}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.x1 << "," << c.y1 << "," << c.x2 << "," << c.y2);
+    Bitmap b(10, 8, 0x777777);
+    EXPECT_EQ(FillRect(b, c.x1, c.y1, c.x2, c.y2, 0xFF00FF00), c.want);
+    for (std::int32_t y = 0; y < 8; ++y) {
+      for (std::int32_t x = 0; x < 10; ++x) {
+        const bool in =
+            x >= c.want.Left && x < c.want.Right && y >= c.want.Top && y < c.want.Bottom;
+        ASSERT_EQ(b.At(x, y), in ? 0x00FF00u : 0x777777u) << x << "," << y;
+      }
+    }
+  }
+}
+
+TEST(BlendMaskTest, BlendsThroughCoverage) {
+  const std::uint8_t data[] = {255, 0, 128, 64, 200, 1};
+  const AlphaMask mask{3, 2, data};
+  Bitmap b(6, 4, 0x204060);
+  const TRect dirty = BlendMask(b, 1, 1, mask, 0xE0C0A0);
+  EXPECT_EQ(dirty, (TRect{1, 1, 4, 3}));
+  EXPECT_EQ(b.At(1, 1), 0xE0C0A0u) << "full coverage gives the colour exactly";
+  EXPECT_EQ(b.At(2, 1), 0x204060u) << "no coverage leaves the pixel";
+  // Each channel moves from the picture towards the colour in proportion to coverage.
+  const auto mixed = [](std::uint32_t s, std::uint32_t d, std::uint32_t a) {
+    std::uint32_t out = 0;
+    for (int shift : {16, 8, 0}) {
+      const double c = (((s >> shift) & 0xFF) * a + ((d >> shift) & 0xFF) * (255.0 - a)) / 255.0;
+      out |= static_cast<std::uint32_t>(c + 0.5) << shift;
+    }
+    return out;
+  };
+  EXPECT_EQ(b.At(3, 1), mixed(0xE0C0A0, 0x204060, 128));
+  EXPECT_EQ(b.At(1, 2), mixed(0xE0C0A0, 0x204060, 64));
+  EXPECT_EQ(b.At(2, 2), mixed(0xE0C0A0, 0x204060, 200));
+  EXPECT_EQ(b.At(3, 2), mixed(0xE0C0A0, 0x204060, 1));
+  EXPECT_EQ(b.At(0, 0), 0x204060u);
+  EXPECT_EQ(b.At(4, 1), 0x204060u);
+}
+
+TEST(BlendMaskTest, ClipsAtEveryEdgeAndAnyPosition) {
+  std::vector<std::uint8_t> data(5 * 4, 255);
+  const AlphaMask mask{5, 4, data.data()};
+  constexpr i64 lo = std::numeric_limits<i64>::min(), hi = std::numeric_limits<i64>::max();
+  struct Case {
+    i64 x, y;
+    TRect want;
+  };
+  const Case cases[] = {
+      {-2, -1, {0, 0, 3, 3}},
+      {6, 5, {6, 5, 8, 6}},
+      {8, 0, {}},
+      {0, 6, {}},
+      {-5, 0, {}},
+      {lo, lo, {}},
+      {hi, hi, {}},
+      {lo, 0, {}},
+      {0, hi - 1, {}},
+      {2, 1, {2, 1, 7, 5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.x << "," << c.y);
+    Bitmap b(8, 6, 0);
+    EXPECT_EQ(BlendMask(b, c.x, c.y, mask, 0xFFFFFF), c.want);
+    for (std::int32_t y = 0; y < 6; ++y) {
+      for (std::int32_t x = 0; x < 8; ++x) {
+        const bool in =
+            x >= c.want.Left && x < c.want.Right && y >= c.want.Top && y < c.want.Bottom;
+        ASSERT_EQ(b.At(x, y), in ? 0xFFFFFFu : 0u) << x << "," << y;
+      }
+    }
+  }
+  Bitmap b(8, 6, 0);
+  EXPECT_EQ(BlendMask(b, 0, 0, AlphaMask{}, 0xFFFFFF), TRect{});
+  EXPECT_EQ(BlendMask(b, 0, 0, AlphaMask{-3, 2, data.data()}, 0xFFFFFF), TRect{});
+}
+
+// Cost follows the visible pixels: thousands of figures spanning the whole int32
+// plane on a small picture finish at once (a loop over the arguments would not).
+TEST(ClipTest, HugeFiguresOnlyCostTheirVisiblePart) {
+  Bitmap b(64, 48, 0);
+  for (int i = 0; i < 2000; ++i) {
+    Line(b, kMin, kMin + i, kMax, kMax - i, 1, NotXorMix(0x101010));
+    Line(b, kMin + i, kMax, kMax, kMin, 7, NotXorMix(0x101010));
+    Rectangle(b, kMin, kMin, kMax - i, kMax, 3, NotXorMix(0x0F0F0F),
+              Fill{FillPattern::Cross, NotXorMix(0x0F0F0F)});
+    Ellipse(b, kMin, kMin + i, kMax, kMax, 9, NotXorMix(0x0F0F0F),
+            Fill{FillPattern::Solid, NotXorMix(0x0F0F0F)});
+    FillRect(b, kMin, kMin, kMax, kMax, static_cast<std::uint32_t>(i));
+  }
+  EXPECT_EQ(b.At(10, 10), 1999u);
+}
+
+}  // namespace
