@@ -128,8 +128,15 @@ void RunMessageBox(const BoxRequest& request) {
   bool pressedOnButton = false;
   bool done = false;
   while (!done) {
+    // Polled, not waited for: SDL's wait sends wake-up messages to the waiting
+    // window over a second display connection, and one that reaches the server
+    // after the box is gone is a fatal X error.
+    SDL_PumpEvents();
     SDL_Event e;
-    if (SDL_WaitEventTimeout(&e, 200) == 0) continue;
+    if (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) != 1) {
+      SDL_Delay(10);  // a person is reading the box: nothing else to do meanwhile
+      continue;
+    }
     switch (e.type) {
       case SDL_KEYDOWN:
         if (e.key.windowID == id) {
