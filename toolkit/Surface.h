@@ -2,6 +2,8 @@
 // the last present, and the colour that stands for pixels outside the picture.
 #pragma once
 
+#include <time.h>
+
 #include <cstdint>
 
 #include "toolkit/Bitmap.h"
@@ -14,9 +16,23 @@ class Surface {
   const Bitmap& Picture() const { return picture_; }
 
   // Marks a changed region (clipped to the picture) for the next present.
-  void Touch(const TRect& r) { dirty_ = dirty_.United(r.Intersected(picture_.Bounds())); }
+  void Touch(const TRect& r) {
+    const TRect visible = r.Intersected(picture_.Bounds());
+    if (visible.Empty()) return;
+    if (dirty_.Empty()) firstChangeNs_ = CoarseNowNs();  // how long it waits to be seen
+    dirty_ = dirty_.United(visible);
+  }
   const TRect& Dirty() const { return dirty_; }
   void ClearDirty() { dirty_ = {}; }
+  // When the oldest change not yet presented was made.
+  std::int64_t FirstChangeNs() const { return firstChangeNs_; }
+
+  // A coarse monotonic time: a few nanoseconds to read, a few milliseconds fine.
+  static std::int64_t CoarseNowNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+  }
 
   // 0x00RRGGBB of the form's colour.
   std::uint32_t Background() const { return background_; }
@@ -25,6 +41,7 @@ class Surface {
  private:
   Bitmap picture_;
   TRect dirty_;
+  std::int64_t firstChangeNs_ = 0;
   std::uint32_t background_ = 0xFFFFFF;
 };
 

@@ -32,6 +32,17 @@ std::uint64_t PumpCount();
 // before any event is handled: lets a test inject input at an exact pump.
 void SetPumpObserver(std::function<void(std::uint64_t pump)> observer);
 
+// What the form's presents did since the process started: how many, how many
+// pixels they copied to the screen, and the longest time a change waited to be
+// presented (from the first change after a present to the next present).
+struct PresentStats {
+  std::uint64_t Presents = 0;
+  std::uint64_t Pixels = 0;
+  std::int64_t MaxLatencyNs = 0;
+};
+PresentStats GetPresentStats();
+void ResetPresentStats();
+
 // Called by the toolkit's shutdown, before the video system goes: by then the
 // library's stop step has run.
 void SetShutdownObserver(std::function<void()> observer);

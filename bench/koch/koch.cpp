@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "mKorvel.h"
+#include "toolkit/TestHooks.h"
 
 namespace {
 
@@ -32,6 +33,8 @@ int main(int argc, char** argv) {
   Stift* pen = new Stift();
   pen->MoveTo(100, 150);
   pen->PenDown();
+  ScreenForm->Update();
+  tk::hooks::ResetPresentStats();  // count the drawing's presents only
   const auto start = std::chrono::steady_clock::now();
   for (int side = 0; side < 3; ++side) {
     Side(pen, width, depth);
@@ -42,7 +45,13 @@ int main(int argc, char** argv) {
   const double ms = std::chrono::duration<double, std::milli>(end - start).count();
   long segments = 3;
   for (int i = 0; i < depth; ++i) segments *= 4;
-  std::printf("korvel depth=%d segments=%ld draw_ms=%.3f us_per_segment=%.4f\n", depth, segments, ms,
-              ms * 1000 / static_cast<double>(segments));
+  const tk::hooks::PresentStats presents = tk::hooks::GetPresentStats();
+  std::printf(
+      "korvel depth=%d segments=%ld draw_ms=%.3f us_per_segment=%.4f presents=%llu pixels_per_present=%.0f "
+      "max_present_latency_ms=%.1f\n",
+      depth, segments, ms, ms * 1000 / static_cast<double>(segments),
+      static_cast<unsigned long long>(presents.Presents),
+      presents.Presents ? static_cast<double>(presents.Pixels) / static_cast<double>(presents.Presents) : 0.0,
+      static_cast<double>(presents.MaxLatencyNs) / 1e6);
   return 0;
 }

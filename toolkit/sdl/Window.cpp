@@ -7,9 +7,12 @@
 
 #include "toolkit/Cp1252.h"
 #include "toolkit/Forms.h"
+#include "toolkit/TestHooks.h"
 #include "toolkit/sdl/Events.h"
 
 namespace tk::sdl {
+
+hooks::PresentStats g_stats;
 
 namespace {
 bool g_videoReady = false;
@@ -155,9 +158,13 @@ void Window::SyncSize() {
 void Window::Present(bool all) {
   if (all) surface_.Touch(surface_.Picture().Bounds());
   const TRect dirty = surface_.Dirty().Intersected(surface_.Picture().Bounds());
+  const std::int64_t waitedSince = surface_.FirstChangeNs();
   surface_.ClearDirty();
   lastPresentNs_ = CoarseNowNs();
   if (dirty.Empty() || (SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN) == 0) return;
+  ++g_stats.Presents;
+  g_stats.Pixels += static_cast<std::uint64_t>(dirty.Right - dirty.Left) * static_cast<std::uint64_t>(dirty.Bottom - dirty.Top);
+  g_stats.MaxLatencyNs = std::max(g_stats.MaxLatencyNs, lastPresentNs_ - waitedSince);
   SDL_Surface* screen = SDL_GetWindowSurface(window_);
   if (screen == nullptr) return;
   const Bitmap& pic = surface_.Picture();
@@ -190,3 +197,8 @@ void Window::MaybePresent(std::int64_t nowNs) {
 }
 
 }  // namespace tk::sdl
+
+namespace tk::hooks {
+PresentStats GetPresentStats() { return sdl::g_stats; }
+void ResetPresentStats() { sdl::g_stats = {}; }
+}  // namespace tk::hooks
