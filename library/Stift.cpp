@@ -19,12 +19,15 @@ constexpr double kFar = 1073741824.0;  // 2^30
 
 bool Near(double v) { return v >= -kFar && v <= kFar; }
 
+enum class Clip { Inside, Cut, Missed };
+
 // Cuts the segment (x0, y0)-(x1, y1), none of them NaN, to the square
-// [-kFar, kFar]^2, keeping its direction; false when it misses the square, and so
-// the window. Infinite ends count as the largest finite values. Long double holds
-// the differences of any two doubles without overflow.
-bool ClipFar(double& x0, double& y0, double& x1, double& y1) {
-  if (Near(x0) && Near(y0) && Near(x1) && Near(y1)) return true;
+// [-kFar, kFar]^2, keeping its direction. Inside: it lies in the square and is
+// left as it is; Missed: it misses the square, and so the window. Infinite ends
+// count as the largest finite values. Long double holds the differences of any
+// two doubles without overflow.
+Clip ClipFar(double& x0, double& y0, double& x1, double& y1) {
+  if (Near(x0) && Near(y0) && Near(x1) && Near(y1)) return Clip::Inside;
   const auto finite = [](double v) -> long double {
     constexpr double kMax = std::numeric_limits<double>::max();
     return std::isinf(v) ? (v > 0 ? kMax : -kMax) : v;
@@ -37,7 +40,7 @@ bool ClipFar(double& x0, double& y0, double& x1, double& y1) {
   long double t0 = 0, t1 = 1;
   for (int i = 0; i < 4; ++i) {
     if (p[i] == 0) {
-      if (q[i] < 0) return false;  // parallel to this edge and beyond it
+      if (q[i] < 0) return Clip::Missed;  // parallel to this edge and beyond it
       continue;
     }
     const long double r = q[i] / p[i];
@@ -47,12 +50,12 @@ bool ClipFar(double& x0, double& y0, double& x1, double& y1) {
       t1 = std::min(t1, r);
     }
   }
-  if (t0 > t1) return false;
+  if (t0 > t1) return Clip::Missed;
   x0 = static_cast<double>(ax + t0 * dx);
   y0 = static_cast<double>(ay + t0 * dy);
   x1 = static_cast<double>(ax + t1 * dx);
   y1 = static_cast<double>(ay + t1 * dy);
-  return true;
+  return Clip::Cut;
 }
 }  // namespace
 
@@ -105,12 +108,20 @@ void Stift::MoveTo(double x, double y) {
   const std::int32_t px = tk::Round(x);
   const std::int32_t py = tk::Round(y);
   if (IsDown && drawable) {
-    // Within the far square these are the pen's own two positions, and the line
-    // runs between them rounded; beyond it, between the points where it crosses.
+    // Within the far square the line runs between the pen's two positions rounded,
+    // from the canvas position just set; beyond it, between the points where it
+    // crosses the square.
     double x0 = fromX, y0 = fromY, x1 = x, y1 = y;
-    if (ClipFar(x0, y0, x1, y1)) {
-      Canvas->MoveTo(tk::Round(x0), tk::Round(y0));
-      Canvas->LineTo(tk::Round(x1), tk::Round(y1));
+    switch (ClipFar(x0, y0, x1, y1)) {
+      case Clip::Inside:
+        Canvas->LineTo(px, py);
+        break;
+      case Clip::Cut:
+        Canvas->MoveTo(tk::Round(x0), tk::Round(y0));
+        Canvas->LineTo(tk::Round(x1), tk::Round(y1));
+        break;
+      case Clip::Missed:
+        break;
     }
     // The line includes its end pixel, which LineTo leaves out; set plainly.
     Canvas->SetPixel(px, py, LinePen->Color());
