@@ -17,7 +17,7 @@ namespace {
 void EnsureWindow(benchmark::State& state) {
   static const bool made = [] {
     tk::hooks::SetMessageBoxHook([](const tk::hooks::MessageBoxCall&) { return tk::mrOk; });
-    new Bildschirm();
+    if (CurrentScreen == nullptr) new Bildschirm();  // another benchmark may have made it
     return true;
   }();
   (void)made;
