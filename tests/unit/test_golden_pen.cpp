@@ -10,25 +10,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "mKorvel.h"
+#include "support/Golden.h"
 #include "support/Harness.h"
-#include "toolkit/Png.h"
 
 namespace {
-
-bool UpdateRequested() {
-  const char* v = std::getenv("KORVEL_UPDATE_GOLDEN");
-  return v != nullptr && std::string(v) == "1";
-}
-
-std::filesystem::path BinaryDir() {
-  return std::filesystem::canonical("/proc/self/exe").parent_path();
-}
 
 // The drawing. Colour codes: 0 black, 1 blue, 5 green, 8 orange-yellow, 10 red,
 // 12 yellow; fill patterns: 1 solid, 2 cross, 3 diagonal, 4 horizontal.
@@ -148,39 +136,7 @@ TEST(GoldenPen, SmallDrawingMatchesThePicture) {
   ASSERT_EQ(got.Width(), 320);
   ASSERT_EQ(got.Height(), 240);
 
-  const std::string golden = harness::DataPath("golden_pen.png");
-  if (UpdateRequested()) {
-    std::string error;
-    ASSERT_TRUE(tk::png::Save(got, golden, &error)) << golden << ": " << error;
-    std::printf("note: KORVEL_UPDATE_GOLDEN=1: wrote %s instead of comparing\n", golden.c_str());
-    return;
-  }
-
-  tk::Bitmap want;
-  std::string error;
-  ASSERT_TRUE(tk::png::Load(golden, want, &error))
-      << golden << ": " << error << " (make it with scripts/update-golden)";
-  ASSERT_EQ(want.Width(), got.Width());
-  ASSERT_EQ(want.Height(), got.Height());
-  int wrong = 0;
-  std::int32_t firstX = -1, firstY = -1;
-  for (std::int32_t y = 0; y < got.Height(); ++y) {
-    for (std::int32_t x = 0; x < got.Width(); ++x) {
-      if (got.At(x, y) != want.At(x, y) && wrong++ == 0) {
-        firstX = x;
-        firstY = y;
-      }
-    }
-  }
-  if (wrong != 0) {
-    const std::string actual = (BinaryDir() / "golden_pen.actual.png").string();
-    const bool saved = tk::png::Save(got, actual);
-    ADD_FAILURE() << wrong << " pixels differ from " << golden << ", the first at " << firstX << ","
-                  << firstY << " (0x" << std::hex << got.At(firstX, firstY) << " instead of 0x"
-                  << want.At(firstX, firstY) << std::dec << "); "
-                  << (saved ? "the picture made is " + actual : "could not write " + actual)
-                  << (ScreenForm->Canvas()->TextHeight("x") == 0 ? "; no font was loaded" : "");
-  }
+  harness::ExpectMatchesGolden(got, "golden_pen");
 }
 
 }  // namespace

@@ -8,32 +8,20 @@
 // where.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "mBall1.h"
 #include "mKorvel.h"
 #include "mReibBall.h"
 #include "mspielfeld.h"
+#include "support/Golden.h"
 #include "support/Harness.h"
-#include "toolkit/Png.h"
 
 namespace {
 
 constexpr int kTurns = 300;
-
-bool UpdateRequested() {
-  const char* v = std::getenv("KORVEL_UPDATE_GOLDEN");
-  return v != nullptr && std::string(v) == "1";
-}
-
-std::filesystem::path BinaryDir() {
-  return std::filesystem::canonical("/proc/self/exe").parent_path();
-}
 
 TEST(GoldenScene, ThreeHundredTurnsOfTheDemonstration) {
   Bildschirm* screen = harness::OpenScreen(640, 480);
@@ -56,40 +44,7 @@ TEST(GoldenScene, ThreeHundredTurnsOfTheDemonstration) {
   ASSERT_EQ(got.Width(), 640);
   ASSERT_EQ(got.Height(), 480);
 
-  const std::string golden = harness::DataPath("golden_scene.png");
-  if (UpdateRequested()) {
-    std::string error;
-    ASSERT_TRUE(tk::png::Save(got, golden, &error)) << golden << ": " << error;
-    std::printf("wrote %s\n", golden.c_str());
-    return;
-  }
-
-  tk::Bitmap want;
-  std::string error;
-  ASSERT_TRUE(tk::png::Load(golden, want, &error))
-      << golden << ": " << error << " (make it with KORVEL_UPDATE_GOLDEN=1)";
-  ASSERT_EQ(want.Width(), got.Width());
-  ASSERT_EQ(want.Height(), got.Height());
-  int wrong = 0;
-  std::int32_t firstX = -1, firstY = -1;
-  for (std::int32_t y = 0; y < got.Height(); ++y) {
-    for (std::int32_t x = 0; x < got.Width(); ++x) {
-      if (got.At(x, y) != want.At(x, y)) {
-        if (wrong++ == 0) {
-          firstX = x;
-          firstY = y;
-        }
-      }
-    }
-  }
-  if (wrong != 0) {
-    const std::string actual = (BinaryDir() / "golden_scene.actual.png").string();
-    const bool saved = tk::png::Save(got, actual);
-    ADD_FAILURE() << wrong << " pixels differ from " << golden << ", the first at " << firstX << ","
-                  << firstY << " (0x" << std::hex << got.At(firstX, firstY) << " instead of 0x"
-                  << want.At(firstX, firstY) << std::dec << "); "
-                  << (saved ? "the picture made is " + actual : "could not write " + actual);
-  }
+  harness::ExpectMatchesGolden(got, "golden_scene");
 }
 
 }  // namespace
