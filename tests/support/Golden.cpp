@@ -28,7 +28,8 @@ void ExpectMatchesGolden(const tk::Bitmap& got, const std::string& name) {
     return;
   }
   tk::Bitmap want;
-  ASSERT_TRUE(tk::png::Load(golden, want, &error)) << golden << ": " << error << " (make it with scripts/update-golden)";
+  ASSERT_TRUE(tk::png::Load(golden, want, &error))
+      << golden << ": " << error << " (make it with scripts/update-golden)";
   ASSERT_EQ(want.Width(), got.Width());
   ASSERT_EQ(want.Height(), got.Height());
   int wrong = 0;
@@ -43,12 +44,16 @@ void ExpectMatchesGolden(const tk::Bitmap& got, const std::string& name) {
   }
   if (wrong == 0) return;
   const std::string actual =
-      (std::filesystem::canonical("/proc/self/exe").parent_path() / (name + ".actual.png")).string();
+      (std::filesystem::canonical("/proc/self/exe").parent_path() / (name + ".actual.png"))
+          .string();
   const bool saved = tk::png::Save(got, actual);
-  ADD_FAILURE() << wrong << " pixels differ from " << golden << ", the first at " << firstX << "," << firstY
-                << " (0x" << std::hex << got.At(firstX, firstY) << " instead of 0x" << want.At(firstX, firstY)
-                << std::dec << "); " << (saved ? "the picture made is " + actual : "could not write " + actual)
-                << (ScreenForm != nullptr && ScreenForm->Canvas()->TextHeight("x") == 0 ? "; no font was loaded" : "");
+  ADD_FAILURE() << wrong << " pixels differ from " << golden << ", the first at " << firstX << ","
+                << firstY << " (0x" << std::hex << got.At(firstX, firstY) << " instead of 0x"
+                << want.At(firstX, firstY) << std::dec << "); "
+                << (saved ? "the picture made is " + actual : "could not write " + actual)
+                << (ScreenForm != nullptr && ScreenForm->Canvas()->TextHeight("x") == 0
+                        ? "; no font was loaded"
+                        : "");
 }
 
 }  // namespace harness

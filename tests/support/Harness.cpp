@@ -29,6 +29,26 @@ Bildschirm* OpenScreen(std::int32_t clientWidth, std::int32_t clientHeight) {
   return screen;
 }
 
+Bildschirm* ScreenOf(std::int32_t clientWidth, std::int32_t clientHeight) {
+  static Bildschirm* screen = OpenScreen(clientWidth, clientHeight);
+  ScreenForm->SetClientWidth(clientWidth);
+  ScreenForm->SetClientHeight(clientHeight);
+  ScreenForm->Repaint();
+  return screen;
+}
+
+testing::Matcher<const std::string&> ContainsInOrder(std::vector<std::string> pieces) {
+  return testing::Truly([pieces](const std::string& text) {
+    std::size_t at = 0;
+    for (const auto& p : pieces) {
+      at = text.find(p, at);
+      if (at == std::string::npos) return false;
+      at += p.size();
+    }
+    return true;
+  });
+}
+
 const tk::Bitmap& Picture() { return ScreenForm->Native().Surface().Picture(); }
 
 tk::TColor PixelAt(std::int32_t x, std::int32_t y) { return ScreenForm->Canvas()->Pixel(x, y); }
@@ -54,13 +74,16 @@ void ReportOnStderr() {
   tk::hooks::SetMessageBoxHook([](const tk::hooks::MessageBoxCall& call) {
     std::string at = "centred";
     if (call.X && call.Y) at = std::to_string(*call.X) + "," + std::to_string(*call.Y);
-    std::fprintf(stderr, "BOX type=%d caption=%s text=%s at=%s\n", static_cast<int>(call.Type), call.Caption.c_str(),
-                 call.Text.c_str(), at.c_str());
+    std::fprintf(stderr, "BOX type=%d caption=%s text=%s at=%s\n", static_cast<int>(call.Type),
+                 call.Caption.c_str(), call.Text.c_str(), at.c_str());
     return tk::mrOk;
   });
-  tk::hooks::SetShutdownObserver([] { std::fprintf(stderr, "SHUTDOWN FontName=[%s]\n", FontName.c_str()); });
+  tk::hooks::SetShutdownObserver(
+      [] { std::fprintf(stderr, "SHUTDOWN FontName=[%s]\n", FontName.c_str()); });
 }
 
-std::string DataPath(const std::string& name) { return std::string(KORVEL_TEST_DATA_DIR) + "/" + name; }
+std::string DataPath(const std::string& name) {
+  return std::string(KORVEL_TEST_DATA_DIR) + "/" + name;
+}
 
 }  // namespace harness

@@ -2,7 +2,10 @@
 // boxes answered and recorded, virtual time, pixels, and reports from death tests.
 #pragma once
 
+#include <gmock/gmock.h>
+
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +22,23 @@ void RecordBoxes();
 // The library's window (Bildschirm.Create as a program makes it), then resized to
 // the given client area and painted white again. Boxes are recorded.
 Bildschirm* OpenScreen(std::int32_t clientWidth = 1000, std::int32_t clientHeight = 700);
+
+// One window per process: opened on first use like OpenScreen, afterwards given
+// the client size asked for and painted white again.
+Bildschirm* ScreenOf(std::int32_t clientWidth, std::int32_t clientHeight);
+
+// Holds a library object the way its owner does: Release() when it goes.
+struct ReleaseDeleter {
+  template <class T>
+  void operator()(T* p) const {
+    p->Release();
+  }
+};
+template <class T>
+using Owned = std::unique_ptr<T, ReleaseDeleter>;
+
+// Matches a text holding the pieces in this order (others may stand between).
+testing::Matcher<const std::string&> ContainsInOrder(std::vector<std::string> pieces);
 
 // The window's picture, 0x00RRGGBB pixels.
 const tk::Bitmap& Picture();

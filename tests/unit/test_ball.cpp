@@ -35,14 +35,6 @@ class BallProbe : public ball1 {
   ~BallProbe() override = default;
 };
 
-// One window per process; each test gives it the client size it needs.
-Bildschirm* ScreenOf(std::int32_t width, std::int32_t height) {
-  static Bildschirm* screen = harness::OpenScreen(width, height);
-  ScreenForm->SetClientWidth(width);
-  ScreenForm->SetClientHeight(height);
-  ScreenForm->Repaint();
-  return screen;
-}
 
 // What a pen draws for a circle of radius r around (x, y): the ellipse in the box
 // of the truncated corners, outline and fill in one mix.
@@ -99,7 +91,7 @@ void ExpectPicture(const tk::Bitmap& want) {
 class BallTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    screen_ = ScreenOf(1000, 700);
+    screen_ = harness::ScreenOf(1000, 700);
     harness::UseVirtualTime(0, 16);
     field_ = new spielfeld(screen_);
   }
@@ -370,7 +362,7 @@ TEST_F(BallTest, TrailOfDotsAndTheDisc) {
 // Radius) or whose Bottom is below Top + 2, both tests of a pair fire: the centre
 // ends on the second test's limit and the velocity, negated twice, keeps its sign.
 TEST(BallSmallField, BothTestsOfAPairFire) {
-  Bildschirm* screen = ScreenOf(90, 60);  // Left 20, Middle 35, Top 20, Bottom 20
+  Bildschirm* screen = harness::ScreenOf(90, 60);  // Left 20, Middle 35, Top 20, Bottom 20
   harness::UseVirtualTime(0, 16);
   auto* field = new spielfeld(screen);
   ASSERT_EQ(field->GetMiddle(), 35);

@@ -12,15 +12,6 @@
 
 namespace {
 
-// One window per process; each test gives it the client size it needs, painted
-// white.
-Bildschirm* ScreenOf(std::int32_t width, std::int32_t height) {
-  static Bildschirm* screen = harness::OpenScreen(width, height);
-  ScreenForm->SetClientWidth(width);
-  ScreenForm->SetClientHeight(height);
-  ScreenForm->Repaint();
-  return screen;
-}
 
 struct Limits {
   double left, right, middle, top, bottom;
@@ -53,7 +44,7 @@ TEST(Spielfeld, LimitsFollowTheClientSize) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
-    Bildschirm* screen = ScreenOf(c.width, c.height);
+    Bildschirm* screen = harness::ScreenOf(c.width, c.height);
     ASSERT_EQ(screen->GetWidth(), c.width);
     ASSERT_EQ(screen->GetHeight(), c.height);
     auto* field = new spielfeld(screen);
@@ -66,7 +57,7 @@ TEST(Spielfeld, LimitsFollowTheClientSize) {
 // that is columns 20..979 and rows 20..679, and the divider the 5 pixels around
 // x = 490 from the top line to the bottom line.
 TEST(Spielfeld, DrawsTheFrameAndTheDivider) {
-  Bildschirm* screen = ScreenOf(1000, 700);
+  Bildschirm* screen = harness::ScreenOf(1000, 700);
   auto* stray = new Buntstift();  // drawn before the field: the field clears it
   stray->SetFillPattern(1);
   stray->MoveTo(200, 200);
@@ -142,7 +133,7 @@ TEST(Spielfeld, DrawsTheFrameAndTheDivider) {
 
 // The divider stands at the middle rounded, halves to even: 490.5 gives 490.
 TEST(Spielfeld, OddWidthRoundsTheDividerHalfToEven) {
-  Bildschirm* screen = ScreenOf(1001, 700);
+  Bildschirm* screen = harness::ScreenOf(1001, 700);
   auto* field = new spielfeld(screen);
   EXPECT_EQ(field->GetMiddle(), 490.5);
   for (std::int32_t y : {100, 400, 650}) {
@@ -160,7 +151,7 @@ TEST(Spielfeld, OddWidthRoundsTheDividerHalfToEven) {
 // Drawn once, at creation: a later resize changes no limit and draws nothing, and
 // Release leaves the picture alone.
 TEST(Spielfeld, NeverDrawsAgain) {
-  Bildschirm* screen = ScreenOf(1000, 700);
+  Bildschirm* screen = harness::ScreenOf(1000, 700);
   auto* field = new spielfeld(screen);
   const Limits before = Of(field);
 

@@ -35,18 +35,6 @@ std::string Bytes(std::initializer_list<int> codes) {
   return s;
 }
 
-// Checks that the pieces occur in the text in this order.
-testing::Matcher<const std::string&> ContainsInOrder(std::vector<std::string> pieces) {
-  return testing::Truly([pieces](const std::string& text) {
-    std::size_t at = 0;
-    for (const auto& p : pieces) {
-      at = text.find(p, at);
-      if (at == std::string::npos) return false;
-      at += p.size();
-    }
-    return true;
-  });
-}
 
 // ---- Before the window exists ----
 
@@ -505,7 +493,7 @@ TEST(KeyboardDeathTest, EscapeShowsItsMessageAndEnds) {
       },
       testing::ExitedWithCode(0),
       testing::AllOf(
-          ContainsInOrder({"BEFORE FontName=[", box, "BUFFER size=1\n", "SHUTDOWN FontName=[]"}),
+          harness::ContainsInOrder({"BEFORE FontName=[", box, "BUFFER size=1\n", "SHUTDOWN FontName=[]"}),
           testing::ContainsRegex("BEFORE FontName=\\[[^]]+\\]"),
           testing::Not(testing::HasSubstr("Beenden")),
           testing::Not(testing::HasSubstr("AFTER THE PUMP"))));
@@ -524,7 +512,7 @@ TEST(KeyboardDeathTest, EscapeDuringAMousePollEndsThere) {
         std::exit(3);
       },
       testing::ExitedWithCode(0),
-      testing::AllOf(ContainsInOrder({"text=Der Benutzer beendet", "SHUTDOWN FontName=[]"}),
+      testing::AllOf(harness::ContainsInOrder({"text=Der Benutzer beendet", "SHUTDOWN FontName=[]"}),
                      testing::Not(testing::HasSubstr("AFTER THE POLL"))));
 }
 

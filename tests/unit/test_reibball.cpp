@@ -52,9 +52,7 @@ class BallProbe : public ball1 {
 class ReibBallTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    static Bildschirm* screen = harness::OpenScreen(1000, 700);
-    screen_ = screen;
-    ScreenForm->Repaint();
+    screen_ = harness::ScreenOf(1000, 700);
     harness::UseVirtualTime(0, 16);
     field_ = new spielfeld(screen_);
   }

@@ -28,17 +28,6 @@ Buntstift* volatile g_pen = nullptr;
 
 void Pump() { KeyBuffer->ProcessEvents(); }
 
-testing::Matcher<const std::string&> ContainsInOrder(std::vector<std::string> pieces) {
-  return testing::Truly([pieces](const std::string& text) {
-    std::size_t at = 0;
-    for (const auto& p : pieces) {
-      at = text.find(p, at);
-      if (at == std::string::npos) return false;
-      at += p.size();
-    }
-    return true;
-  });
-}
 
 SDL_Window* NativeWindow() { return SDL_GetWindowFromID(ScreenForm->Native().Id()); }
 
@@ -294,7 +283,7 @@ TEST(ScreenDeathTest, CloseRequestEndsAtOnceWithoutAMessage) {
         std::exit(3);
       },
       testing::ExitedWithCode(0),
-      testing::AllOf(ContainsInOrder({"BEFORE FontName=[", "SHUTDOWN FontName=[]"}),
+      testing::AllOf(harness::ContainsInOrder({"BEFORE FontName=[", "SHUTDOWN FontName=[]"}),
                      testing::ContainsRegex("BEFORE FontName=\\[[^]]+\\]"),
                      testing::Not(testing::HasSubstr("BOX")),
                      testing::Not(testing::HasSubstr("AFTER THE PUMP"))));
@@ -312,7 +301,7 @@ TEST(ScreenDeathTest, CloseRequestAfterReleaseStillEnds) {
         std::exit(3);
       },
       testing::ExitedWithCode(0),
-      testing::AllOf(ContainsInOrder({"text=Beenden", "SHUTDOWN FontName=[]"}),
+      testing::AllOf(harness::ContainsInOrder({"text=Beenden", "SHUTDOWN FontName=[]"}),
                      testing::Not(testing::HasSubstr("AFTER THE PUMP"))));
 }
 
@@ -323,7 +312,7 @@ TEST(ScreenDeathTest, StopStepRunsAtANormalEnd) {
         std::exit(0);
       },
       testing::ExitedWithCode(0),
-      testing::AllOf(ContainsInOrder({"BEFORE FontName=[", "SHUTDOWN FontName=[]"}),
+      testing::AllOf(harness::ContainsInOrder({"BEFORE FontName=[", "SHUTDOWN FontName=[]"}),
                      testing::ContainsRegex("BEFORE FontName=\\[[^]]+\\]"),
                      testing::Not(testing::HasSubstr("BOX"))));
 }

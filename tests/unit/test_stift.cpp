@@ -54,21 +54,8 @@ class PenProbe : public Stift {
   ~PenProbe() override = default;
 };
 
-struct Releaser {
-  void operator()(Stift* p) const { p->Release(); }
-};
-using Pen = std::unique_ptr<PenProbe, Releaser>;
+using Pen = harness::Owned<PenProbe>;
 
-// The window, once per process, at the tests' client size and plain white.
-void FreshScreen() {
-  if (ScreenForm == nullptr) {
-    harness::OpenScreen(kW, kH);
-  } else {
-    ScreenForm->SetClientWidth(kW);
-    ScreenForm->SetClientHeight(kH);
-    ScreenForm->Repaint();
-  }
-}
 
 Pen NewPen() { return Pen(new PenProbe()); }
 
@@ -129,7 +116,7 @@ std::int32_t TextHeight() { return Canvas().TextHeight("Hg"); }
 class StiftTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    FreshScreen();
+    harness::ScreenOf(kW, kH);
     pen = NewPen();
   }
   void TearDown() override { pen.reset(); }
@@ -772,7 +759,7 @@ std::string GermanLocaleDir(std::string& why) {
 // In the child: WriteNumber(2.5) must look like Print of the expected text, and the
 // separator must be the expected one. Exits 0 and says so when it does.
 [[noreturn]] void CheckNumberInChild(char expected) {
-  FreshScreen();
+  harness::ScreenOf(kW, kH);
   const std::string text = std::string("2") + expected + "5";
   Pen number = NewPen();
   number->MoveTo(10, 10);

@@ -43,20 +43,8 @@ class PenProbe : public Stift {
   ~PenProbe() override = default;
 };
 
-struct Releaser {
-  void operator()(Stift* p) const { p->Release(); }
-};
-using Pen = std::unique_ptr<PenProbe, Releaser>;
+using Pen = harness::Owned<PenProbe>;
 
-void FreshScreen() {
-  if (ScreenForm == nullptr) {
-    harness::OpenScreen(kW, kH);
-  } else {
-    ScreenForm->SetClientWidth(kW);
-    ScreenForm->SetClientHeight(kH);
-    ScreenForm->Repaint();
-  }
-}
 
 tk::TCanvas& Canvas() { return *ScreenForm->Canvas(); }
 tk::Bitmap Snapshot() { return harness::Picture(); }
@@ -88,7 +76,7 @@ void FillRect(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2
 class StiftBadInput : public ::testing::Test {
  protected:
   void SetUp() override {
-    FreshScreen();
+    harness::ScreenOf(kW, kH);
     pen.reset(new PenProbe());
   }
 
