@@ -12,6 +12,7 @@
 #include "mBall1.h"
 #include "mKorvel.h"
 #include "mspielfeld.h"
+#include "support/FieldTest.h"
 #include "support/Harness.h"
 #include "toolkit/Raster.h"
 
@@ -86,23 +87,8 @@ void ExpectPicture(const tk::Bitmap& want) {
   EXPECT_EQ(wrong, 0);
 }
 
-// A field on a 1000 x 700 client area (Left 20, Right 960, Middle 490, Top 20,
-// Bottom 660) and virtual time, in which each wait returns at its second reading.
-class BallTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    screen_ = harness::ScreenOf(1000, 700);
-    harness::UseVirtualTime(0, 16);
-    field_ = new spielfeld(screen_);
-  }
-  void TearDown() override {
-    field_->Release();
-    tk::hooks::SetTickSource({});
-  }
-
-  Bildschirm* screen_ = nullptr;
-  spielfeld* field_ = nullptr;
-};
+// A field on 1000 x 700 and virtual time.
+using BallTest = harness::FieldTest;
 
 TEST_F(BallTest, CreateSetsTheStartAndAttachesNoField) {
   auto* ball = new BallProbe(70, 70, 1);

@@ -14,6 +14,7 @@
 #include "mKorvel.h"
 #include "mReibBall.h"
 #include "mspielfeld.h"
+#include "support/FieldTest.h"
 #include "support/Harness.h"
 #include "toolkit/Raster.h"
 
@@ -47,23 +48,8 @@ class BallProbe : public ball1 {
   ~BallProbe() override = default;
 };
 
-// A field on a 1000 x 700 client area (Left 20, Right 960, Middle 490, Top 20,
-// Bottom 660) and virtual time, in which each wait returns at its second reading.
-class ReibBallTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    screen_ = harness::ScreenOf(1000, 700);
-    harness::UseVirtualTime(0, 16);
-    field_ = new spielfeld(screen_);
-  }
-  void TearDown() override {
-    field_->Release();
-    tk::hooks::SetTickSource({});
-  }
-
-  Bildschirm* screen_ = nullptr;
-  spielfeld* field_ = nullptr;
-};
+// A field on 1000 x 700 and virtual time.
+using ReibBallTest = harness::FieldTest;
 
 // The vertical velocity one step gives: friction, then the pull of 0.1.
 double NextVY(double vy, double friction) {
