@@ -5,9 +5,12 @@
 
 Bildschirm::Bildschirm() {
   using namespace tk;
-  MouseState = new TMouseStat();
+  // The library has one window: a second Bildschirm takes over the window and
+  // the mouse record the first one made, instead of opening a window nobody
+  // handles the events of.
+  if (MouseState == nullptr) MouseState = new TMouseStat();
   Application.Initialize();
-  Application.CreateForm(ScreenForm);
+  if (ScreenForm == nullptr) Application.CreateForm(ScreenForm);
   ScreenForm->SetCaption("Korvel Version 2.3.2");
   ScreenForm->SetTop(5);
   ScreenForm->SetLeft(5);

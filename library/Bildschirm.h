@@ -10,7 +10,8 @@
 class Bildschirm {
  public:
   // Create: opens the window, maximised and white, captioned
-  // "Korvel Version 2.3.2", binds its events and shows it.
+  // "Korvel Version 2.3.2", binds its events and shows it. A program has one
+  // window: a second Bildschirm sets up and shows the same window again.
   Bildschirm();
 
   // Fills the client area white at once; what the pens drew is gone.

@@ -112,6 +112,27 @@ TEST(ScreenCreate, OpensTheWindowAsAProgramMakesIt) {
   EXPECT_TRUE(harness::Boxes().empty());
 }
 
+TEST(ScreenCreate, ASecondBildschirmUsesTheSameWindow) {
+  harness::RecordBoxes();
+  Bildschirm* first = new Bildschirm();
+  tk::TForm* window = ScreenForm;
+  TMouseStat* mouse = MouseState;
+  DrawRedSquare();
+
+  Bildschirm* second = new Bildschirm();
+  EXPECT_EQ(ScreenForm, window);
+  EXPECT_EQ(MouseState, mouse);
+  EXPECT_EQ(CurrentScreen, second);
+  EXPECT_EQ(tk::Screen.ActiveForm(), window);
+  // It shows the window again as a new one: white, and its events still reach
+  // the library's handlers.
+  EXPECT_EQ(WhitePixels(second->GetWidth(), second->GetHeight()), second->GetWidth() * second->GetHeight());
+  inject::DoubleClick(tk::mbLeft, 10, 10);
+  Pump();
+  EXPECT_TRUE(MouseState->DoubleClicked);
+  (void)first;
+}
+
 TEST(ScreenCreate, ClientAreaIsSmallerThanTheScreen) {
   harness::RecordBoxes();
   Bildschirm* screen = new Bildschirm();
