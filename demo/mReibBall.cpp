@@ -2,9 +2,9 @@
 
 ReibBall::ReibBall(double x, double y, double vx) : ball1(x, y, vx) {
   Friction = 0.0009;
-  Toggle();              // wipes the red disc
+  Toggle();               // wipes the red disc
   Pen->SetColor(0x8000);  // the colour 0x008000 itself, green
-  Toggle();              // and draws it green
+  Toggle();               // and draws it green
 }
 
 void ReibBall::Move() {

@@ -20,18 +20,18 @@ Bildschirm::Bildschirm() {
   ScreenForm->SetAlign(alClient);
   ScreenForm->SetColor(clWhite);
   TMouseStat* mouse = MouseState;
-  ScreenForm->OnMouseDown = [mouse](TObject* s, TMouseButton b, TShiftState sh, std::int32_t x, std::int32_t y) {
-    mouse->HandleMouseDown(s, b, sh, x, y);
-  };
+  ScreenForm->OnMouseDown = [mouse](TObject* s, TMouseButton b, TShiftState sh, std::int32_t x,
+                                    std::int32_t y) { mouse->HandleMouseDown(s, b, sh, x, y); };
   ScreenForm->OnMouseMove = [mouse](TObject* s, TShiftState sh, std::int32_t x, std::int32_t y) {
     mouse->HandleMouseMove(s, sh, x, y);
   };
-  ScreenForm->OnMouseUp = [mouse](TObject* s, TMouseButton b, TShiftState sh, std::int32_t x, std::int32_t y) {
-    mouse->HandleMouseUp(s, b, sh, x, y);
-  };
+  ScreenForm->OnMouseUp = [mouse](TObject* s, TMouseButton b, TShiftState sh, std::int32_t x,
+                                  std::int32_t y) { mouse->HandleMouseUp(s, b, sh, x, y); };
   ScreenForm->OnDblClick = [mouse](TObject* s) { mouse->HandleDblClick(s); };
   Tastaturpuffer* keys = KeyBuffer;
-  ScreenForm->OnKeyDown = [keys](TObject* s, std::uint16_t& k, TShiftState sh) { keys->HandleKeyDown(s, k, sh); };
+  ScreenForm->OnKeyDown = [keys](TObject* s, std::uint16_t& k, TShiftState sh) {
+    keys->HandleKeyDown(s, k, sh);
+  };
   ScreenForm->OnKeyPress = [keys](TObject* s, char& k) { keys->HandleKeyPress(s, k); };
   ScreenForm->OnCloseQuery = &Bildschirm::HandleCloseQuery;
   ScreenForm->Show();

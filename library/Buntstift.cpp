@@ -6,7 +6,7 @@
 
 tk::TColor ColorOf(std::int32_t code) {
   static constexpr std::array<tk::TColor, 13> kTable = {
-      tk::clBlack, tk::clBlue,    tk::clAqua,    tk::clOlive, tk::clGray,  tk::clGreen, tk::clSilver,
+      tk::clBlack,   tk::clBlue, tk::clAqua,    tk::clOlive, tk::clGray,  tk::clGreen, tk::clSilver,
       tk::clFuchsia, 0x0004BAF0, tk::clFuchsia, tk::clRed,   tk::clWhite, tk::clYellow};
   // One unsigned comparison: negative codes become huge and stand for themselves.
   const auto index = static_cast<std::uint32_t>(code);

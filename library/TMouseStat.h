@@ -9,11 +9,11 @@ class TMouseStat {
  public:
   TMouseStat() = default;  // Create: X = Y = 0, every flag false
 
-  void HandleMouseDown(tk::TObject* Sender, tk::TMouseButton Button, tk::TShiftState Shift, std::int32_t X,
-                       std::int32_t Y);
+  void HandleMouseDown(tk::TObject* Sender, tk::TMouseButton Button, tk::TShiftState Shift,
+                       std::int32_t X, std::int32_t Y);
   void HandleMouseMove(tk::TObject* Sender, tk::TShiftState Shift, std::int32_t X, std::int32_t Y);
-  void HandleMouseUp(tk::TObject* Sender, tk::TMouseButton Button, tk::TShiftState Shift, std::int32_t X,
-                     std::int32_t Y);
+  void HandleMouseUp(tk::TObject* Sender, tk::TMouseButton Button, tk::TShiftState Shift,
+                     std::int32_t X, std::int32_t Y);
   void HandleDblClick(tk::TObject* Sender);
 
   // Position of the last down, move or up event, in client pixels.

@@ -30,14 +30,17 @@ int KeyDownCode(std::uint16_t virtualKey) {
 
 void Tastaturpuffer::HandleKeyDown(tk::TObject*, std::uint16_t& Key, tk::TShiftState) {
   if (Key == 27) {
-    tk::MessageDlg("Der Benutzer beendet das Programm vorzeitig mit der ESC-Taste", tk::mtCustom, tk::mbOK, 0);
+    tk::MessageDlg("Der Benutzer beendet das Programm vorzeitig mit der ESC-Taste", tk::mtCustom,
+                   tk::mbOK, 0);
     tk::Halt();
   }
   const int code = KeyDownCode(Key);
   if (code >= 0) Append(static_cast<unsigned char>(code));
 }
 
-void Tastaturpuffer::HandleKeyPress(tk::TObject*, char& Key) { Append(static_cast<unsigned char>(Key)); }
+void Tastaturpuffer::HandleKeyPress(tk::TObject*, char& Key) {
+  Append(static_cast<unsigned char>(Key));
+}
 
 void Tastaturpuffer::ProcessEvents() { tk::Application.ProcessMessages(); }
 

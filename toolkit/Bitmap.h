@@ -31,7 +31,9 @@ class Bitmap {
   std::int32_t Height() const { return height_; }
   TRect Bounds() const { return {0, 0, width_, height_}; }
 
-  std::uint32_t* Row(std::int32_t y) { return pixels_.data() + static_cast<std::size_t>(y) * width_; }
+  std::uint32_t* Row(std::int32_t y) {
+    return pixels_.data() + static_cast<std::size_t>(y) * width_;
+  }
   const std::uint32_t* Row(std::int32_t y) const {
     return pixels_.data() + static_cast<std::size_t>(y) * width_;
   }

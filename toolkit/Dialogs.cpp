@@ -15,7 +15,8 @@ std::function<int(const hooks::MessageBoxCall&)>& BoxHook() {
   return *hook;
 }
 
-int Show(const std::string& msg, TMsgDlgType type, std::optional<std::int32_t> x, std::optional<std::int32_t> y) {
+int Show(const std::string& msg, TMsgDlgType type, std::optional<std::int32_t> x,
+         std::optional<std::int32_t> y) {
   if (const auto& hook = BoxHook()) {
     return hook(hooks::MessageBoxCall{msg, CaptionFor(type), type, x, y});
   }
@@ -41,13 +42,15 @@ int MessageDlg(const std::string& msg, TMsgDlgType type, TMsgDlgButtons, std::in
   return Show(msg, type, std::nullopt, std::nullopt);
 }
 
-int MessageDlgPos(const std::string& msg, TMsgDlgType type, TMsgDlgButtons, std::int32_t, std::int32_t x,
-                  std::int32_t y) {
+int MessageDlgPos(const std::string& msg, TMsgDlgType type, TMsgDlgButtons, std::int32_t,
+                  std::int32_t x, std::int32_t y) {
   return Show(msg, type, x, y);
 }
 
 namespace hooks {
-void SetMessageBoxHook(std::function<int(const MessageBoxCall&)> hook) { BoxHook() = std::move(hook); }
+void SetMessageBoxHook(std::function<int(const MessageBoxCall&)> hook) {
+  BoxHook() = std::move(hook);
+}
 }  // namespace hooks
 
 }  // namespace tk

@@ -118,7 +118,8 @@ void TApplication::Initialize() {
   StartUp();
   std::string reason;
   if (!sdl::InitVideo(reason)) {
-    std::fprintf(stderr, "korvel: cannot open a window: no display could be opened (%s)\n", reason.c_str());
+    std::fprintf(stderr, "korvel: cannot open a window: no display could be opened (%s)\n",
+                 reason.c_str());
     std::exit(1);
   }
   initialized_ = true;
@@ -145,7 +146,8 @@ const std::string& TApplication::Title() const {
   static const std::string title = [] {
     char path[4096];
     const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    std::string exe = n > 0 ? std::string(path, static_cast<std::size_t>(n)) : std::string("korvel");
+    std::string exe =
+        n > 0 ? std::string(path, static_cast<std::size_t>(n)) : std::string("korvel");
     const std::size_t slash = exe.rfind('/');
     return slash == std::string::npos ? exe : exe.substr(slash + 1);
   }();

@@ -14,7 +14,8 @@ bool Save(const Bitmap& bmp, const std::string& path, std::string* error) {
   image.width = static_cast<png_uint_32>(bmp.Width());
   image.height = static_cast<png_uint_32>(bmp.Height());
   image.format = PNG_FORMAT_BGRA;  // 0x00RRGGBB in little-endian memory is B, G, R, X
-  std::vector<std::uint32_t> pixels(bmp.Data(), bmp.Data() + static_cast<std::size_t>(bmp.Width()) * bmp.Height());
+  std::vector<std::uint32_t> pixels(
+      bmp.Data(), bmp.Data() + static_cast<std::size_t>(bmp.Width()) * bmp.Height());
   for (auto& p : pixels) p |= 0xFF000000u;  // opaque
   const int ok = png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0, nullptr);
   if (ok == 0 && error != nullptr) *error = image.message;

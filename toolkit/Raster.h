@@ -66,6 +66,7 @@ struct AlphaMask {
   const std::uint8_t* Data = nullptr;  // Width * Height bytes, row by row
 };
 // Blends `rgb` over the bitmap through the mask placed with its top-left at (x, y).
-TRect BlendMask(Bitmap& bmp, std::int64_t x, std::int64_t y, const AlphaMask& mask, std::uint32_t rgb);
+TRect BlendMask(Bitmap& bmp, std::int64_t x, std::int64_t y, const AlphaMask& mask,
+                std::uint32_t rgb);
 
 }  // namespace tk::raster

@@ -87,7 +87,8 @@ std::string FloatToStr(double value) {
       out = digits.substr(0, intLen) + sep + digits.substr(intLen);
     }
   } else {
-    out = std::string("0") + sep + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+    out =
+        std::string("0") + sep + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
   }
   return negative ? "-" + out : out;
 }
@@ -102,7 +103,8 @@ std::uint32_t GetTickCount() {
   clock_gettime(CLOCK_MONOTONIC, &ts);
   // Whole 64 Hz steps since the clock's start, then their start in milliseconds:
   // floor(steps * 1000 / 64), so the count advances by 15 or 16 ms at a time.
-  const auto ns = static_cast<std::uint64_t>(ts.tv_sec) * 1000000000u + static_cast<std::uint64_t>(ts.tv_nsec);
+  const auto ns =
+      static_cast<std::uint64_t>(ts.tv_sec) * 1000000000u + static_cast<std::uint64_t>(ts.tv_nsec);
   const std::uint64_t steps = ns / 15625000u;
   return static_cast<std::uint32_t>(steps * 125u / 8u);
 }

@@ -47,11 +47,14 @@ int main(int argc, char** argv) {
   for (int i = 0; i < depth; ++i) segments *= 4;
   const tk::hooks::PresentStats presents = tk::hooks::GetPresentStats();
   std::printf(
-      "korvel depth=%d segments=%ld draw_ms=%.3f us_per_segment=%.4f presents=%llu pixels_per_present=%.0f "
+      "korvel depth=%d segments=%ld draw_ms=%.3f us_per_segment=%.4f presents=%llu "
+      "pixels_per_present=%.0f "
       "max_present_latency_ms=%.1f\n",
       depth, segments, ms, ms * 1000 / static_cast<double>(segments),
       static_cast<unsigned long long>(presents.Presents),
-      presents.Presents ? static_cast<double>(presents.Pixels) / static_cast<double>(presents.Presents) : 0.0,
+      presents.Presents
+          ? static_cast<double>(presents.Pixels) / static_cast<double>(presents.Presents)
+          : 0.0,
       static_cast<double>(presents.MaxLatencyNs) / 1e6);
   return 0;
 }

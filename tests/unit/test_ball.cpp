@@ -36,7 +36,6 @@ class BallProbe : public ball1 {
   ~BallProbe() override = default;
 };
 
-
 // What a pen draws for a circle of radius r around (x, y): the ellipse in the box
 // of the truncated corners, outline and fill in one mix.
 void Circle(tk::Bitmap& bmp, double x, double y, double r, tk::raster::Mix mix) {

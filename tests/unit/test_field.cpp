@@ -12,7 +12,6 @@
 
 namespace {
 
-
 struct Limits {
   double left, right, middle, top, bottom;
 };

@@ -8,7 +8,6 @@
 // where.
 #include <gtest/gtest.h>
 
-
 #include <cstdint>
 #include <string>
 

@@ -35,7 +35,6 @@ std::string Bytes(std::initializer_list<int> codes) {
   return s;
 }
 
-
 // ---- Before the window exists ----
 
 TEST(MausWithoutWindow, PollingBeforeTheWindowLeavesEverythingZero) {
@@ -492,11 +491,11 @@ TEST(KeyboardDeathTest, EscapeShowsItsMessageAndEnds) {
         std::exit(3);
       },
       testing::ExitedWithCode(0),
-      testing::AllOf(
-          harness::ContainsInOrder({"BEFORE FontName=[", box, "BUFFER size=1\n", "SHUTDOWN FontName=[]"}),
-          testing::ContainsRegex("BEFORE FontName=\\[[^]]+\\]"),
-          testing::Not(testing::HasSubstr("Beenden")),
-          testing::Not(testing::HasSubstr("AFTER THE PUMP"))));
+      testing::AllOf(harness::ContainsInOrder(
+                         {"BEFORE FontName=[", box, "BUFFER size=1\n", "SHUTDOWN FontName=[]"}),
+                     testing::ContainsRegex("BEFORE FontName=\\[[^]]+\\]"),
+                     testing::Not(testing::HasSubstr("Beenden")),
+                     testing::Not(testing::HasSubstr("AFTER THE PUMP"))));
 }
 
 // A halt from inside a mouse poll: the poll never returns.
@@ -512,8 +511,9 @@ TEST(KeyboardDeathTest, EscapeDuringAMousePollEndsThere) {
         std::exit(3);
       },
       testing::ExitedWithCode(0),
-      testing::AllOf(harness::ContainsInOrder({"text=Der Benutzer beendet", "SHUTDOWN FontName=[]"}),
-                     testing::Not(testing::HasSubstr("AFTER THE POLL"))));
+      testing::AllOf(
+          harness::ContainsInOrder({"text=Der Benutzer beendet", "SHUTDOWN FontName=[]"}),
+          testing::Not(testing::HasSubstr("AFTER THE POLL"))));
 }
 
 }  // namespace

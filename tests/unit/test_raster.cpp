@@ -96,14 +96,10 @@ Bitmap RandomPicture(std::mt19937& rng, std::int32_t w, std::int32_t h) {
 // A coordinate near a canvas of size `size`, now and then anywhere in int32.
 std::int32_t Coord(std::mt19937& rng, std::int32_t size) {
   switch (rng() % 10) {
-    case 0:
-      return kMin + static_cast<std::int32_t>(rng() % 3);
-    case 1:
-      return kMax - static_cast<std::int32_t>(rng() % 3);
-    case 2:
-      return static_cast<std::int32_t>(rng());
-    default:
-      return static_cast<std::int32_t>(rng() % (size + 60)) - 30;
+    case 0: return kMin + static_cast<std::int32_t>(rng() % 3);
+    case 1: return kMax - static_cast<std::int32_t>(rng() % 3);
+    case 2: return static_cast<std::int32_t>(rng());
+    default: return static_cast<std::int32_t>(rng() % (size + 60)) - 30;
   }
 }
 
@@ -764,15 +760,9 @@ TEST(NotXorTest, DrawingEveryFigureTwiceRestoresThePicture) {
     const Bitmap before = b;
     TRect dirty;
     switch (s.kind) {
-      case 0:
-        dirty = Line(b, s.x1, s.y1, s.x2, s.y2, s.pen, s.edge);
-        break;
-      case 1:
-        dirty = Rectangle(b, s.x1, s.y1, s.x2, s.y2, s.pen, s.edge, s.fill);
-        break;
-      default:
-        dirty = Ellipse(b, s.x1, s.y1, s.x2, s.y2, s.pen, s.edge, s.fill);
-        break;
+      case 0: dirty = Line(b, s.x1, s.y1, s.x2, s.y2, s.pen, s.edge); break;
+      case 1: dirty = Rectangle(b, s.x1, s.y1, s.x2, s.y2, s.pen, s.edge, s.fill); break;
+      default: dirty = Ellipse(b, s.x1, s.y1, s.x2, s.y2, s.pen, s.edge, s.fill); break;
     }
     ExpectDirtyCovers(before, b, dirty);
   };

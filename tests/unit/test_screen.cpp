@@ -28,7 +28,6 @@ Buntstift* volatile g_pen = nullptr;
 
 void Pump() { KeyBuffer->ProcessEvents(); }
 
-
 SDL_Window* NativeWindow() { return SDL_GetWindowFromID(ScreenForm->Native().Id()); }
 
 // What the screen shows at a client pixel (the window's SDL surface), as a TColor.
@@ -126,7 +125,8 @@ TEST(ScreenCreate, ASecondBildschirmUsesTheSameWindow) {
   EXPECT_EQ(tk::Screen.ActiveForm(), window);
   // It shows the window again as a new one: white, and its events still reach
   // the library's handlers.
-  EXPECT_EQ(WhitePixels(second->GetWidth(), second->GetHeight()), second->GetWidth() * second->GetHeight());
+  EXPECT_EQ(WhitePixels(second->GetWidth(), second->GetHeight()),
+            second->GetWidth() * second->GetHeight());
   inject::DoubleClick(tk::mbLeft, 10, 10);
   Pump();
   EXPECT_TRUE(MouseState->DoubleClicked);

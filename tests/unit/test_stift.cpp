@@ -56,7 +56,6 @@ class PenProbe : public Stift {
 
 using Pen = harness::Owned<PenProbe>;
 
-
 Pen NewPen() { return Pen(new PenProbe()); }
 
 tk::TCanvas& Canvas() { return *ScreenForm->Canvas(); }
@@ -253,15 +252,9 @@ TEST_F(StiftTest, TurnByMatchesRepeatedSubtractionForOrdinaryAngles) {
   for (int i = 0; i < 3000; ++i) {
     double angle = 0;
     switch (i % 3) {
-      case 0:
-        angle = big(rng);
-        break;
-      case 1:
-        angle = small(rng);
-        break;
-      default:
-        angle = whole(rng) * 360.0 + whole(rng) / 100.0;
-        break;
+      case 0: angle = big(rng); break;
+      case 1: angle = small(rng); break;
+      default: angle = whole(rng) * 360.0 + whole(rng) / 100.0; break;
     }
     // Now and then start again from a random heading, negative ones included.
     if (i % 17 == 0) {

@@ -45,7 +45,6 @@ class PenProbe : public Stift {
 
 using Pen = harness::Owned<PenProbe>;
 
-
 tk::TCanvas& Canvas() { return *ScreenForm->Canvas(); }
 tk::Bitmap Snapshot() { return harness::Picture(); }
 

@@ -70,8 +70,7 @@ void HandleWindowEvent(Window& w, const SDL_WindowEvent& e) {
       // The picture lives in the form: an uncovered window shows it again.
       w.Present(true);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -122,11 +121,8 @@ void Dispatch(const SDL_Event& e) {
         HandleWindowEvent(w, e.window);
       }
       return;
-    case SDL_QUIT:
-      CloseRequest(form);
-      return;
-    default:
-      return;
+    case SDL_QUIT: CloseRequest(form); return;
+    default: return;
   }
 }
 

@@ -41,7 +41,8 @@ void Key(Uint32 type, std::int32_t keycode, std::int32_t scancode, std::uint16_t
   e.key.windowID = FormId();
   e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
   e.key.keysym.sym = keycode;
-  e.key.keysym.scancode = static_cast<SDL_Scancode>(scancode != 0 ? scancode : SDL_GetScancodeFromKey(keycode));
+  e.key.keysym.scancode =
+      static_cast<SDL_Scancode>(scancode != 0 ? scancode : SDL_GetScancodeFromKey(keycode));
   e.key.keysym.mod = mod;
   SDL_PushEvent(&e);
 }
@@ -82,7 +83,9 @@ void DoubleClick(TMouseButton b, std::int32_t x, std::int32_t y) {
 void KeyDown(std::int32_t keycode, std::int32_t scancode, std::uint16_t mod) {
   Key(SDL_KEYDOWN, keycode, scancode, mod);
 }
-void KeyUp(std::int32_t keycode, std::int32_t scancode, std::uint16_t mod) { Key(SDL_KEYUP, keycode, scancode, mod); }
+void KeyUp(std::int32_t keycode, std::int32_t scancode, std::uint16_t mod) {
+  Key(SDL_KEYUP, keycode, scancode, mod);
+}
 
 void Text(const std::string& utf8) {
   SDL_Event e{};

@@ -6,11 +6,16 @@ namespace tk::sdl {
 
 std::uint16_t VirtualKeyOf(std::int32_t keycode, std::int32_t scancode) {
   // Letters and digits follow the keyboard layout, as their virtual keys do.
-  if (keycode >= SDLK_a && keycode <= SDLK_z) return static_cast<std::uint16_t>(keycode - SDLK_a + 'A');
-  if (keycode >= SDLK_0 && keycode <= SDLK_9) return static_cast<std::uint16_t>(keycode - SDLK_0 + '0');
-  if (keycode >= SDLK_F1 && keycode <= SDLK_F12) return static_cast<std::uint16_t>(keycode - SDLK_F1 + 112);
-  if (keycode >= SDLK_F13 && keycode <= SDLK_F24) return static_cast<std::uint16_t>(keycode - SDLK_F13 + 124);
-  if (keycode >= SDLK_KP_1 && keycode <= SDLK_KP_9) return static_cast<std::uint16_t>(keycode - SDLK_KP_1 + 97);
+  if (keycode >= SDLK_a && keycode <= SDLK_z)
+    return static_cast<std::uint16_t>(keycode - SDLK_a + 'A');
+  if (keycode >= SDLK_0 && keycode <= SDLK_9)
+    return static_cast<std::uint16_t>(keycode - SDLK_0 + '0');
+  if (keycode >= SDLK_F1 && keycode <= SDLK_F12)
+    return static_cast<std::uint16_t>(keycode - SDLK_F1 + 112);
+  if (keycode >= SDLK_F13 && keycode <= SDLK_F24)
+    return static_cast<std::uint16_t>(keycode - SDLK_F13 + 124);
+  if (keycode >= SDLK_KP_1 && keycode <= SDLK_KP_9)
+    return static_cast<std::uint16_t>(keycode - SDLK_KP_1 + 97);
   switch (keycode) {
     case SDLK_BACKSPACE: return 8;
     case SDLK_TAB: return 9;

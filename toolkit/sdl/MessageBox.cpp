@@ -58,19 +58,21 @@ void Paint(Bitmap& bmp, const Layout& l, const BoxRequest& r) {
   bmp.Fill(kFace);
   if (l.Icon) {
     const int ix = kMargin, iy = kMargin;
-    Ellipse(bmp, ix, iy, ix + kIcon, iy + kIcon, 1, CopyMix(kIconRed), Fill{FillPattern::Solid, CopyMix(kIconRed)});
+    Ellipse(bmp, ix, iy, ix + kIcon, iy + kIcon, 1, CopyMix(kIconRed),
+            Fill{FillPattern::Solid, CopyMix(kIconRed)});
     Line(bmp, ix + 10, iy + 10, ix + 22, iy + 22, 3, CopyMix(kWhite));
     Line(bmp, ix + 22, iy + 10, ix + 10, iy + 22, 3, CopyMix(kWhite));
   }
   TextFace::Default().Draw(bmp, l.TextX, l.TextY, r.Text, kText);
   const TRect& b = l.Button;
-  Rectangle(bmp, b.Left, b.Top, b.Right, b.Bottom, 1, CopyMix(kFocus), Fill{FillPattern::Solid, CopyMix(kButtonFace)});
+  Rectangle(bmp, b.Left, b.Top, b.Right, b.Bottom, 1, CopyMix(kFocus),
+            Fill{FillPattern::Solid, CopyMix(kButtonFace)});
   Rectangle(bmp, b.Left + 1, b.Top + 1, b.Right - 1, b.Bottom - 1, 1, CopyMix(kButtonBorder),
             Fill{FillPattern::None, {}});
   const TextFace& face = TextFace::Default();
   const std::string ok = "OK";
-  TextFace::Default().Draw(bmp, b.Left + (kButtonW - face.Width(ok)) / 2, b.Top + (kButtonH - face.Height()) / 2,
-                           ok, kText);
+  TextFace::Default().Draw(bmp, b.Left + (kButtonW - face.Width(ok)) / 2,
+                           b.Top + (kButtonH - face.Height()) / 2, ok, kText);
 }
 
 void Show(SDL_Window* win, const Bitmap& bmp) {
@@ -80,13 +82,15 @@ void Show(SDL_Window* win, const Bitmap& bmp) {
   const int h = std::min(s->h, bmp.Height());
   if (w <= 0 || h <= 0) return;
   if (SDL_MUSTLOCK(s)) SDL_LockSurface(s);
-  SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_RGB888, bmp.Data(), bmp.Width() * 4, s->format->format, s->pixels,
-                    s->pitch);
+  SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_RGB888, bmp.Data(), bmp.Width() * 4, s->format->format,
+                    s->pixels, s->pitch);
   if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
   SDL_UpdateWindowSurface(win);
 }
 
-bool Inside(const TRect& r, int x, int y) { return x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom; }
+bool Inside(const TRect& r, int x, int y) {
+  return x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom;
+}
 
 int DropBoxEvents(void* id, SDL_Event* e) {
   const auto boxId = static_cast<Uint32>(reinterpret_cast<std::uintptr_t>(id));
@@ -111,10 +115,11 @@ void RunMessageBox(const BoxRequest& request) {
   const Layout l = LayOut(request);
   const int x = request.X ? *request.X : static_cast<int>(SDL_WINDOWPOS_CENTERED);
   const int y = request.Y ? *request.Y : static_cast<int>(SDL_WINDOWPOS_CENTERED);
-  SDL_Window* win = SDL_CreateWindow(cp1252::ToUtf8(request.Caption).c_str(), x, y, l.Width, l.Height,
-                                     SDL_WINDOW_HIDDEN | SDL_WINDOW_SKIP_TASKBAR);
+  SDL_Window* win = SDL_CreateWindow(cp1252::ToUtf8(request.Caption).c_str(), x, y, l.Width,
+                                     l.Height, SDL_WINDOW_HIDDEN | SDL_WINDOW_SKIP_TASKBAR);
   if (win == nullptr) {
-    std::fprintf(stderr, "korvel: cannot show a message box (%s): %s\n", SDL_GetError(), request.Text.c_str());
+    std::fprintf(stderr, "korvel: cannot show a message box (%s): %s\n", SDL_GetError(),
+                 request.Text.c_str());
     return;
   }
   const Uint32 id = SDL_GetWindowID(win);
@@ -158,15 +163,15 @@ void RunMessageBox(const BoxRequest& request) {
       case SDL_WINDOWEVENT:
         if (e.window.windowID == id) {
           if (e.window.event == SDL_WINDOWEVENT_CLOSE) done = true;
-          if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+          if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+              e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
             Show(win, bmp);
           }
         } else {
           DispatchWhileModal(e);
         }
         break;
-      default:
-        break;  // input for the form and quit requests wait for nobody: dropped
+      default: break;  // input for the form and quit requests wait for nobody: dropped
     }
   }
   SDL_DestroyWindow(win);

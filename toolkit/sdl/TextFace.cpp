@@ -96,8 +96,9 @@ class TtfFace final : public TextFace {
     g.Mask.resize(static_cast<std::size_t>(argb->w) * argb->h);
     bool any = false;
     for (int row = 0; row < argb->h; ++row) {
-      const auto* src = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(argb->pixels) +
-                                                               static_cast<std::ptrdiff_t>(row) * argb->pitch);
+      const auto* src =
+          reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(argb->pixels) +
+                                                 static_cast<std::ptrdiff_t>(row) * argb->pitch);
       for (int col = 0; col < argb->w; ++col) {
         const auto a = static_cast<std::uint8_t>(src[col] >> 24);
         g.Mask[static_cast<std::size_t>(row) * argb->w + col] = a;

@@ -50,7 +50,8 @@ bool VideoReady() { return g_videoReady; }
 
 bool HasWindowManager() {
   const char* driver = SDL_GetCurrentVideoDriver();
-  return driver != nullptr && std::strcmp(driver, "dummy") != 0 && std::strcmp(driver, "offscreen") != 0;
+  return driver != nullptr && std::strcmp(driver, "dummy") != 0 &&
+         std::strcmp(driver, "offscreen") != 0;
 }
 
 void DisplaySize(std::int32_t& w, std::int32_t& h) {
@@ -76,7 +77,9 @@ Window::~Window() {
   if (window_ != nullptr && g_videoReady) SDL_DestroyWindow(window_);
 }
 
-void Window::SetTitle(const std::string& title) { SDL_SetWindowTitle(window_, cp1252::ToUtf8(title).c_str()); }
+void Window::SetTitle(const std::string& title) {
+  SDL_SetWindowTitle(window_, cp1252::ToUtf8(title).c_str());
+}
 
 void Window::Position(std::int32_t& x, std::int32_t& y) const {
   int wx = 0, wy = 0, top = 0, left = 0;
@@ -128,17 +131,13 @@ void Window::Show(bool waitForMaximized) {
         if (e.window.windowID != id_) continue;
         switch (e.window.event) {
           case SDL_WINDOWEVENT_SHOWN:
-          case SDL_WINDOWEVENT_EXPOSED:
-            mapped = true;
-            break;
-          case SDL_WINDOWEVENT_MAXIMIZED:
-            sized = true;
-            break;
-          default:
-            break;
+          case SDL_WINDOWEVENT_EXPOSED: mapped = true; break;
+          case SDL_WINDOWEVENT_MAXIMIZED: sized = true; break;
+          default: break;
         }
       }
-      if (waitForMaximized && (SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED) != 0) sized = true;
+      if (waitForMaximized && (SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED) != 0)
+        sized = true;
       if (!(mapped && sized)) SDL_Delay(1);
     }
   }
@@ -163,7 +162,8 @@ void Window::Present(bool all) {
   lastPresentNs_ = CoarseNowNs();
   if (dirty.Empty() || (SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN) == 0) return;
   ++g_stats.Presents;
-  g_stats.Pixels += static_cast<std::uint64_t>(dirty.Right - dirty.Left) * static_cast<std::uint64_t>(dirty.Bottom - dirty.Top);
+  g_stats.Pixels += static_cast<std::uint64_t>(dirty.Right - dirty.Left) *
+                    static_cast<std::uint64_t>(dirty.Bottom - dirty.Top);
   g_stats.MaxLatencyNs = std::max(g_stats.MaxLatencyNs, lastPresentNs_ - waitedSince);
   SDL_Surface* screen = SDL_GetWindowSurface(window_);
   if (screen == nullptr) return;
@@ -175,15 +175,19 @@ void Window::Present(bool all) {
   const std::uint32_t* src = pic.Row(r.Top) + r.Left;
   const int srcPitch = pic.Width() * 4;
   if (SDL_MUSTLOCK(screen)) SDL_LockSurface(screen);
-  auto* dst = static_cast<std::uint8_t*>(screen->pixels) + static_cast<std::ptrdiff_t>(r.Top) * screen->pitch +
+  auto* dst = static_cast<std::uint8_t*>(screen->pixels) +
+              static_cast<std::ptrdiff_t>(r.Top) * screen->pitch +
               static_cast<std::ptrdiff_t>(r.Left) * screen->format->BytesPerPixel;
-  if (screen->format->format == SDL_PIXELFORMAT_RGB888 || screen->format->format == SDL_PIXELFORMAT_ARGB8888) {
+  if (screen->format->format == SDL_PIXELFORMAT_RGB888 ||
+      screen->format->format == SDL_PIXELFORMAT_ARGB8888) {
     for (int row = 0; row < h; ++row) {
-      std::memcpy(dst + static_cast<std::ptrdiff_t>(row) * screen->pitch, src + static_cast<std::ptrdiff_t>(row) * pic.Width(),
+      std::memcpy(dst + static_cast<std::ptrdiff_t>(row) * screen->pitch,
+                  src + static_cast<std::ptrdiff_t>(row) * pic.Width(),
                   static_cast<std::size_t>(w) * 4);
     }
   } else {
-    SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_RGB888, src, srcPitch, screen->format->format, dst, screen->pitch);
+    SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_RGB888, src, srcPitch, screen->format->format, dst,
+                      screen->pitch);
   }
   if (SDL_MUSTLOCK(screen)) SDL_UnlockSurface(screen);
   const SDL_Rect rect{r.Left, r.Top, w, h};

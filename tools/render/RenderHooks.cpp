@@ -44,19 +44,27 @@ void Snapshot() {
   }
 }
 
-int Int(const Action& a, std::size_t i) { return i < a.Args.size() ? std::atoi(a.Args[i].c_str()) : 0; }
+int Int(const Action& a, std::size_t i) {
+  return i < a.Args.size() ? std::atoi(a.Args[i].c_str()) : 0;
+}
 
 void Perform(const Action& a) {
   namespace in = tk::sdl::inject;
-  if (a.Name == "down") in::MouseDown(tk::mbLeft, Int(a, 0), Int(a, 1));
-  else if (a.Name == "up") in::MouseUp(tk::mbLeft, Int(a, 0), Int(a, 1));
-  else if (a.Name == "move") in::MouseMove(Int(a, 0), Int(a, 1));
-  else if (a.Name == "doubleclick") in::DoubleClick(tk::mbLeft, Int(a, 0), Int(a, 1));
-  else if (a.Name == "text") in::Text(a.Args.empty() ? "" : a.Args[0]);
+  if (a.Name == "down")
+    in::MouseDown(tk::mbLeft, Int(a, 0), Int(a, 1));
+  else if (a.Name == "up")
+    in::MouseUp(tk::mbLeft, Int(a, 0), Int(a, 1));
+  else if (a.Name == "move")
+    in::MouseMove(Int(a, 0), Int(a, 1));
+  else if (a.Name == "doubleclick")
+    in::DoubleClick(tk::mbLeft, Int(a, 0), Int(a, 1));
+  else if (a.Name == "text")
+    in::Text(a.Args.empty() ? "" : a.Args[0]);
   else if (a.Name == "key") {
     in::KeyDown(Int(a, 0));
     in::KeyUp(Int(a, 0));
-  } else if (a.Name == "snapshot") Snapshot();
+  } else if (a.Name == "snapshot")
+    Snapshot();
   else if (a.Name == "quit") {
     Snapshot();
     std::exit(0);
