@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 namespace tk::raster {
 namespace {
@@ -93,10 +94,8 @@ inline void MixSpan(std::uint32_t* p, i64 n, Op op) {
 std::uint32_t PatternRow(FillPattern p, i64 y) {
   const unsigned ry = static_cast<unsigned>(y & 7);  // y mod 8, also for negative y
   switch (p) {
-    case FillPattern::None:
-      return 0;
-    case FillPattern::Solid:
-      return 0xFF;
+    case FillPattern::None: return 0;
+    case FillPattern::Solid: return 0xFF;
     case FillPattern::Horizontal:  // row 0 of every 8
       return ry == 0 ? 0xFF : 0;
     case FillPattern::BDiagonal:  // "/": (x + y) mod 8 == 7
@@ -422,10 +421,11 @@ class HalfWidths {
 // Pixel (px, py) is in the ellipse inscribed in box [L, R) x [T, B) when, with
 // u = 2*px + 1 - (L + R), v = 2*py + 1 - (T + B), A = R - L, Bh = B - T:
 // u^2 Bh^2 + v^2 A^2 <= A^2 Bh^2. The shrunk ellipse has axes A - 2p and Bh - 2p.
-template <typename U>
-TRect EllipseRows(Bitmap& bmp, const Box& box, i64 pen, Op outline, const Fill& fill) {
-  Painter paint(bmp);
-  const Op inside(fill.PixelMix);
+// Solves rows rowFirst..rowLast (inside the box) and hands each row that has pixels
+// to emit(py, ol, orr, il, ir): the row covers columns ol..orr, of which il..ir are
+// the interior when il <= ir (il > ir: the whole row is outline).
+template <typename U, typename Emit>
+void SolveEllipseRows(const Box& box, i64 pen, i64 rowFirst, i64 rowLast, Emit&& emit) {
   const u64 a = static_cast<u64>(box.R - box.L), b = static_cast<u64>(box.B - box.T);
   const i64 ai = static_cast<i64>(a) - 2 * pen, bi = static_cast<i64>(b) - 2 * pen;
   const bool hasInner = ai > 0 && bi > 0;
@@ -433,22 +433,10 @@ TRect EllipseRows(Bitmap& bmp, const Box& box, i64 pen, Op outline, const Fill& 
   HalfWidths<U> innerWidth(hasInner ? static_cast<u64>(ai) : 1,
                            hasInner ? static_cast<u64>(bi) : 1);
   const i64 sumX = box.L + box.R, sumY = box.T + box.B;
-  const i64 rowFirst = std::max<i64>(box.T, 0);
-  const i64 rowLast = std::min<i64>(box.B, bmp.Height()) - 1;
-
-  const auto paintRow = [&](i64 py, i64 ol, i64 orr, bool inner, i64 il, i64 ir) {
-    if (!inner || il > ir) {
-      paint.Span(py, ol, orr, outline);
-      return;
-    }
-    paint.Span(py, ol, il - 1, outline);
-    paint.Pattern(py, il, ir, fill.Pattern, inside);
-    paint.Span(py, ir + 1, orr, outline);
-  };
 
   // Rows py and sumY - 1 - py are mirror images (v and -v), so each pair is solved
-  // once. Rows are solved a chunk at a time before any is painted: the solutions are
-  // independent of each other, and a loop of nothing else lets them overlap.
+  // once. Rows are solved a chunk at a time before any is handed on: the solutions
+  // are independent of each other, and a loop of nothing else lets them overlap.
   constexpr int kChunk = 64;
   i64 rows[kChunk];
   u64 vs[kChunk], outerH[kChunk], innerH[kChunk];
@@ -457,7 +445,7 @@ TRect EllipseRows(Bitmap& bmp, const Box& box, i64 pen, Op outline, const Fill& 
     int n = 0;
     for (; py <= rowLast && n < kChunk; ++py) {
       const i64 mirror = sumY - 1 - py;
-      if (mirror < py && mirror >= rowFirst) continue;  // painted with its mirror
+      if (mirror < py && mirror >= rowFirst) continue;  // handed on with its mirror
       const i64 v2 = 2 * py + 1 - sumY;
       rows[n] = py;
       vs[n++] = static_cast<u64>(v2 < 0 ? -v2 : v2);  // < b inside the box
@@ -472,17 +460,142 @@ TRect EllipseRows(Bitmap& bmp, const Box& box, i64 pen, Op outline, const Fill& 
       const i64 h = static_cast<i64>(outerH[k]);
       const i64 ol = CeilDiv<i64>(sumX - 1 - h, 2), orr = FloorDiv<i64>(sumX - 1 + h, 2);
       if (ol > orr) continue;  // no pixel centre on this row, nor on its mirror
-      const bool inner = hasInner && vs[k] < static_cast<u64>(bi);
       i64 il = 0, ir = -1;
-      if (inner) {
+      if (hasInner && vs[k] < static_cast<u64>(bi)) {
         const i64 hi = static_cast<i64>(innerH[k]);
         il = CeilDiv<i64>(sumX - 1 - hi, 2);
         ir = FloorDiv<i64>(sumX - 1 + hi, 2);
       }
       const i64 row = rows[k], mirror = sumY - 1 - row;
-      paintRow(row, ol, orr, inner, il, ir);
-      if (mirror > row && mirror <= rowLast) paintRow(mirror, ol, orr, inner, il, ir);
+      emit(row, ol, orr, il, ir);
+      if (mirror > row && mirror <= rowLast) emit(mirror, ol, orr, il, ir);
     }
+  }
+}
+
+// One row of an ellipse: outline over ol..orr except the interior il..ir (when
+// il <= ir), which gets the fill.
+void PaintEllipseRow(Painter& paint, i64 py, i64 ol, i64 orr, i64 il, i64 ir, Op outline,
+                     FillPattern pattern, Op inside) {
+  if (il > ir) {
+    paint.Span(py, ol, orr, outline);
+    return;
+  }
+  paint.Span(py, ol, il - 1, outline);
+  paint.Pattern(py, il, ir, pattern, inside);
+  paint.Span(py, ir + 1, orr, outline);
+}
+
+template <typename U>
+TRect EllipseRows(Bitmap& bmp, const Box& box, i64 pen, Op outline, const Fill& fill) {
+  Painter paint(bmp);
+  const Op inside(fill.PixelMix);
+  const i64 rowFirst = std::max<i64>(box.T, 0);
+  const i64 rowLast = std::min<i64>(box.B, bmp.Height()) - 1;
+  SolveEllipseRows<U>(box, pen, rowFirst, rowLast, [&](i64 py, i64 ol, i64 orr, i64 il, i64 ir) {
+    PaintEllipseRow(paint, py, ol, orr, il, ir, outline, fill.Pattern, inside);
+  });
+  return paint.Dirty();
+}
+
+// ---- Ellipse shapes drawn again --------------------------------------------------
+
+// The spans of an ellipse relative to the top-left corner of its box depend only on
+// the box's width and height and the pen width, not on where the box is. The last
+// few shapes keep their spans, so a shape drawn again (a ball at every step, a dot
+// of its trail) is only painted, not solved. Shapes of up to kMaxRows rows are kept;
+// larger ones are solved for their visible rows each time, as their pixels cost far
+// more than their rows anyway. Each thread has its own cache (16 KiB at most).
+
+// One row relative to the box's left edge: columns OL..OR, of which IL..IR are the
+// interior when IL <= IR; no pixel at all when OL > OR.
+struct ShapeRow {
+  std::int32_t OL = 0, OR = -1, IL = 0, IR = -1;
+};
+
+struct EllipseShape {
+  i64 A = 0, B = 0, Pen = 0;  // box width and height, pen width (>= 1); A == 0: unused
+  std::vector<ShapeRow> Rows;
+  TRect Covered;  // all the shape's pixels, relative to the box; empty when it has none
+};
+
+class ShapeCache {
+ public:
+  static constexpr i64 kMaxRows = 256;
+  static constexpr i64 kMaxWidth = i64{1} << 16;  // the 64-bit solver's limit
+
+  static bool Holds(i64 a, i64 b) { return a < kMaxWidth && b <= kMaxRows; }
+
+  // The shape of box width a, height b and pen width pen (Holds(a, b), pen >= 1).
+  const EllipseShape& Get(i64 a, i64 b, i64 pen) {
+    for (const EllipseShape& s : slots_) {
+      if (s.A == a && s.B == b && s.Pen == pen) return s;
+    }
+    EllipseShape& s = slots_[next_];
+    next_ = (next_ + 1) % kSlots;
+    s.A = a;
+    s.B = b;
+    s.Pen = pen;
+    s.Rows.assign(static_cast<std::size_t>(b), ShapeRow{});
+    // The box at the origin: every quantity below is relative to its top-left corner.
+    const auto c = [](i64 v) { return static_cast<std::int32_t>(v); };
+    i64 left = a, right = -1, top = b, bottom = -1;
+    SolveEllipseRows<u64>(Box(0, 0, c(a), c(b)), pen, 0, b - 1,
+                          [&](i64 row, i64 ol, i64 orr, i64 il, i64 ir) {
+                            s.Rows[static_cast<std::size_t>(row)] = {c(ol), c(orr), c(il), c(ir)};
+                            left = std::min(left, ol);
+                            right = std::max(right, orr);
+                            top = std::min(top, row);
+                            bottom = std::max(bottom, row);
+                          });
+    s.Covered = left <= right ? TRect{c(left), c(top), c(right + 1), c(bottom + 1)} : TRect{};
+    return s;
+  }
+
+ private:
+  static constexpr int kSlots = 4;
+  std::array<EllipseShape, kSlots> slots_;
+  int next_ = 0;
+};
+
+ShapeCache& Shapes() {
+  thread_local ShapeCache cache;
+  return cache;
+}
+
+// Paints a kept shape in its box. A solid figure wholly inside the picture needs no
+// clipping, and its changed rectangle is the shape's own; anything else goes through
+// the clipping painter row by row.
+TRect PaintShape(Bitmap& bmp, const Box& box, const EllipseShape& shape, Op outline,
+                 const Fill& fill) {
+  const Op inside(fill.PixelMix);
+  const bool whole = box.L >= 0 && box.T >= 0 && box.R <= bmp.Width() && box.B <= bmp.Height();
+  if (whole && fill.Pattern == FillPattern::Solid) {
+    if (shape.Covered.Empty()) return {};
+    for (i64 r = shape.Covered.Top; r < shape.Covered.Bottom; ++r) {
+      const ShapeRow& s = shape.Rows[static_cast<std::size_t>(r)];
+      if (s.OL > s.OR) continue;
+      std::uint32_t* row = bmp.Row(static_cast<std::int32_t>(box.T + r)) + box.L;
+      if (s.IL > s.IR) {
+        MixSpan(row + s.OL, s.OR - s.OL + 1, outline);
+        continue;
+      }
+      MixSpan(row + s.OL, s.IL - s.OL, outline);
+      MixSpan(row + s.IL, s.IR - s.IL + 1, inside);
+      MixSpan(row + s.IR + 1, s.OR - s.IR, outline);
+    }
+    const auto c = [](i64 v) { return static_cast<std::int32_t>(v); };
+    return {c(box.L + shape.Covered.Left), c(box.T + shape.Covered.Top),
+            c(box.L + shape.Covered.Right), c(box.T + shape.Covered.Bottom)};
+  }
+  Painter paint(bmp);
+  const i64 rowFirst = std::max<i64>(box.T, 0);
+  const i64 rowLast = std::min<i64>(box.B, bmp.Height()) - 1;
+  for (i64 py = rowFirst; py <= rowLast; ++py) {
+    const ShapeRow& s = shape.Rows[static_cast<std::size_t>(py - box.T)];
+    if (s.OL > s.OR) continue;
+    PaintEllipseRow(paint, py, box.L + s.OL, box.L + s.OR, box.L + s.IL, box.L + s.IR, outline,
+                    fill.Pattern, inside);
   }
   return paint.Dirty();
 }
@@ -548,9 +661,12 @@ TRect Ellipse(Bitmap& bmp, std::int32_t x1, std::int32_t y1, std::int32_t x2, st
     return {};
   }
   const i64 p = std::max<std::int32_t>(penWidth, 1);
+  const i64 a = box.R - box.L, b = box.B - box.T;
+  if (ShapeCache::Holds(a, b))
+    return PaintShape(bmp, box, Shapes().Get(a, b, p), Op(outline), fill);
   // Doubled semi-axes below 2^16 keep a^2 b^2 within 64 bits.
   constexpr i64 kSmall = i64{1} << 16;
-  if (box.R - box.L < kSmall && box.B - box.T < kSmall) {
+  if (a < kSmall && b < kSmall) {
     return EllipseRows<u64>(bmp, box, p, Op(outline), fill);
   }
   return EllipseRows<u128>(bmp, box, p, Op(outline), fill);

@@ -51,7 +51,8 @@ TRect Rectangle(Bitmap& bmp, std::int32_t x1, std::int32_t y1, std::int32_t x2, 
 // centre lies inside the ellipse. The outline band is the part that is not inside
 // the ellipse shrunk by `penWidth` on every side; the interior is the rest. Outline
 // and interior never share a pixel, so a not-xor figure drawn twice restores the
-// picture exactly.
+// picture exactly. The row spans of the last few box shapes (up to 256 rows) are
+// kept per thread, so a shape drawn again anywhere is painted without solving.
 TRect Ellipse(Bitmap& bmp, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
               std::int32_t penWidth, Mix outline, const Fill& fill);
 

@@ -685,6 +685,59 @@ TEST(FigureReference, HugeBoxesShowTheirVisiblePart) {
   }
 }
 
+// The raster keeps the row spans of the last few ellipse shapes (box width, height
+// and pen), so a shape drawn again is painted from what it kept. Here the same shapes
+// come back in turn, more of them than are kept and with the same box under other pens,
+// at places inside the picture, cut by each of its edges and beyond them: every
+// drawing matches the reference rules, and its changed rectangle is exactly the box of
+// the pixels it changed (hatches may also report rows their bits miss).
+TEST(FigureReference, EllipseShapesDrawnAgainMatchTheReferenceAnywhere) {
+  struct Shape {
+    std::int32_t w, h, pen;
+  };
+  const Shape shapes[] = {
+      {20, 20, 1}, {2, 2, 1},  {20, 20, 3}, {21, 13, 2},  {7, 30, 0},
+      {1, 1, 1},   {40, 3, 1}, {16, 16, 8}, {9, 9, kMax}, {5, 256, 1},  // the tallest shape kept
+      {5, 257, 1},  // one row more: solved for its visible rows only
+  };
+  const FillPattern patterns[] = {FillPattern::Solid, FillPattern::None, FillPattern::Cross};
+  const std::int32_t w = 37, h = 31;
+  const auto places = [](std::int32_t size, std::int32_t extent) {
+    return std::vector<std::int32_t>{-extent - 1, -extent + 1,   -extent / 2,       -1,       0,
+                                     3,           size - extent, size - extent / 2, size - 1, size};
+  };
+  for (int round = 0; round < 2; ++round) {
+    for (const FillPattern pattern : patterns) {
+      for (const Shape& s : shapes) {
+        for (const std::int32_t y : places(h, s.h)) {
+          for (const std::int32_t x : places(w, s.w)) {
+            SCOPED_TRACE(::testing::Message()
+                         << s.w << "x" << s.h << " pen " << s.pen << " at " << x << "," << y
+                         << " pattern " << static_cast<int>(pattern));
+            Bitmap got(w, h, 0), want(w, h, 0);
+            const TRect dirty =
+                Ellipse(got, x, y, x + s.w, y + s.h, s.pen, kEdge, Fill{pattern, kInside.PixelMix});
+            const Figure f = Sorted(x, y, x + s.w, y + s.h, s.pen);
+            TRect changed;
+            for (std::int32_t py = 0; py < h; ++py) {
+              for (std::int32_t px = 0; px < w; ++px) {
+                want.Set(px, py, ReferenceEllipse(f, pattern, px, py));
+                if (want.At(px, py) != 0) changed = changed.United({px, py, px + 1, py + 1});
+              }
+            }
+            ASSERT_EQ(CountDiffs(got, want), 0);
+            if (pattern == FillPattern::Cross) {
+              ExpectDirtyCovers(Bitmap(w, h, 0), got, dirty);
+            } else {
+              EXPECT_EQ(dirty, changed);
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(FigureReference, EmptyBoxesDrawNothing) {
   struct Case {
     std::int32_t x1, y1, x2, y2;
