@@ -1,6 +1,7 @@
 #include "Stift.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -10,6 +11,14 @@
 
 namespace {
 bool AnyNaN(double a, double b) { return std::isnan(a) || std::isnan(b); }
+
+// sin(a) and cos(a) for a = (90 - heading) * pi / 180: MoveBy goes X + sin(a) * d,
+// Y - cos(a) * d.
+void DirectionFor(double heading, double& sin, double& cos) {
+  const double a = (90 - heading) * std::numbers::pi / 180;
+  sin = std::sin(a);
+  cos = std::cos(a);
+}
 
 // Lines are clipped to this square before their ends are rounded: beyond it the
 // rounding saturates each coordinate on its own, which would turn the line (a line
@@ -61,6 +70,19 @@ Clip ClipFar(double& x0, double& y0, double& x1, double& y1) {
 
 void Stift::Pump() { KeyBuffer->ProcessEvents(); }
 
+const Stift::Direction& Stift::DirectionOf(double heading) {
+  const auto bits = std::bit_cast<std::uint64_t>(heading);
+  // Multiplying by 2^64 / golden ratio spreads the few bits in which headings differ
+  // (the low mantissa bits of whole degrees are all zero) over the top bits.
+  Direction* set = Directions[(bits * 0x9E3779B97F4A7C15u) >> (64 - kDirectionSetBits)];
+  if (set[0].HeadingBits == bits) return set[0];
+  if (set[1].HeadingBits == bits) return set[1];
+  set[1] = set[0];  // the older one goes
+  set[0].HeadingBits = bits;
+  DirectionFor(heading, set[0].Sin, set[0].Cos);
+  return set[0];
+}
+
 Stift::Stift() {
   using namespace tk;
   TForm* form = Screen.ActiveForm();
@@ -69,6 +91,10 @@ Stift::Stift() {
     Halt();
   }
   Canvas = form->Canvas();
+  // Every kept direction starts as heading 0's, whose bits are all zero.
+  Direction zero;
+  DirectionFor(0, zero.Sin, zero.Cos);
+  for (auto& set : Directions) set[0] = set[1] = zero;
   LinePen = new TPen();
   FillBrush = new TBrush();
   PenColor = clBlack;
@@ -92,8 +118,8 @@ Stift::Stift() {
 
 void Stift::MoveBy(double distance) {
   Pump();
-  const double a = (90 - Heading) * std::numbers::pi / 180;
-  MoveTo(X + std::sin(a) * distance, Y - std::cos(a) * distance);
+  const Direction& d = DirectionOf(Heading);
+  MoveTo(X + d.Sin * distance, Y - d.Cos * distance);
 }
 
 void Stift::MoveTo(double x, double y) {
@@ -113,15 +139,12 @@ void Stift::MoveTo(double x, double y) {
     // crosses the square.
     double x0 = fromX, y0 = fromY, x1 = x, y1 = y;
     switch (ClipFar(x0, y0, x1, y1)) {
-      case Clip::Inside:
-        Canvas->LineTo(px, py);
-        break;
+      case Clip::Inside: Canvas->LineTo(px, py); break;
       case Clip::Cut:
         Canvas->MoveTo(tk::Round(x0), tk::Round(y0));
         Canvas->LineTo(tk::Round(x1), tk::Round(y1));
         break;
-      case Clip::Missed:
-        break;
+      case Clip::Missed: break;
     }
     // The line includes its end pixel, which LineTo leaves out; set plainly.
     Canvas->SetPixel(px, py, LinePen->Color());

@@ -11,7 +11,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <memory>
+#include <numbers>
 #include <optional>
 #include <ostream>
 #include <random>
@@ -195,6 +197,47 @@ TEST_F(StiftTest, MoveByGoesAlongTheHeading) {
       EXPECT_NEAR(pen->GetY(), c.y, 1e-9);
     }
     EXPECT_EQ(pen->GetHeading(), c.heading);
+  }
+}
+
+// MoveBy goes X + sin(a) * d, Y - cos(a) * d with a = (90 - heading) * pi / 180, to
+// the last bit. The pen keeps the direction of recent headings, so the walk comes back
+// to the same headings again and again, passes through more of them than are kept,
+// and takes headings that are not numbers, infinite or -0 on the way.
+TEST_F(StiftTest, MoveByFollowsItsFormulaToTheBitAlongRepeatedHeadings) {
+  std::mt19937_64 rng(77);
+  std::uniform_real_distribution<double> any(-1000, 1000);
+  std::vector<double> headings = {0,
+                                  -0.0,
+                                  60,
+                                  -120,
+                                  300,
+                                  7.5,
+                                  359.9999999,
+                                  1e17,
+                                  std::numeric_limits<double>::quiet_NaN(),
+                                  std::numeric_limits<double>::infinity()};
+  for (int i = 0; i < 90; ++i) headings.push_back(any(rng));
+  pen->MoveTo(160, 120);
+  double x = 160, y = 120;
+  for (int step = 0; step < 3000; ++step) {
+    // Mostly the first few headings, now and then any of them.
+    const std::size_t pick = step % 5 == 0 ? rng() % headings.size() : rng() % 6;
+    const double heading = headings[pick];
+    const double distance = step % 7 == 0 ? any(rng) : 1 + step % 4;
+    pen->TurnTo(heading);
+    pen->MoveBy(distance);
+    const double a = (90 - heading) * std::numbers::pi / 180;
+    x = x + std::sin(a) * distance;
+    y = y - std::cos(a) * distance;
+    const double gotX = pen->GetX(), gotY = pen->GetY();
+    ASSERT_TRUE(gotX == x || (std::isnan(gotX) && std::isnan(x))) << "step " << step;
+    ASSERT_TRUE(gotY == y || (std::isnan(gotY) && std::isnan(y))) << "step " << step;
+    if (std::isnan(x) || std::isnan(y)) {  // back to a place, for the next steps
+      pen->MoveTo(160, 120);
+      x = 160;
+      y = 120;
+    }
   }
 }
 
