@@ -1,0 +1,326 @@
+#!/usr/bin/env python3
+"""Window-management storms over korvel-demo on a real X server.
+
+The demonstration runs under Xvfb and openbox as in e2e.py (whose session,
+screenshots and checks this reuses) while the window manager and a second
+window work on its window: minimise and restore, cover and uncover, move,
+resize. Afterwards the screen must still show the field's frame and divider and
+the trails drawn before the storm, the balls must still be moving, and a
+double-click must still end the program through "Beenden" with exit code 0.
+
+    storm.py --demo PATH [--keep-artifacts DIR] [--timeout SECONDS] CASE...
+    storm.py --list
+
+Cases:
+  keep    minimise and restore, cover with another window and uncover (three
+          times each): nothing of the picture may be lost.
+  resize  un-maximise, move (partly off the screen too), resize through small
+          and large sizes, maximise again. The picture is kept where it stayed
+          inside the window the whole time; the rest shows white or what the
+          balls drew since; nothing else. The form keeps only the part of its
+          picture that fits the window: a disc cut off by a smaller window is
+          drawn back by the ball's next wipe (it inverts) and stays for good, as
+          after a repaint in the original library; such discs are allowed.
+  tiny    un-maximise and shrink the window to a pixel and a few, then
+          maximise again: the program runs on and draws as before.
+
+Every wait is bounded (e2e.py's limits); on failure the harness prints the
+window list, the demo's output and a screenshot's path.
+"""
+
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import e2e  # noqa: E402  (the harness beside this file)
+from e2e import (BALL_RADIUS, GREEN, RED, STEP_WAIT, Failure, client_shot,  # noqa: E402
+                 discs, field_problem, inside, settle, stray_colours, wait_until)
+
+CASES = {}
+REPEAT = 3
+COVER_TITLE = "storm-cover"
+MAXIMISED = {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"}
+
+
+def case(name):
+    def register(fn):
+        CASES[name] = fn
+        return fn
+
+    return register
+
+
+# -- what the picture holds ------------------------------------------------------
+
+
+def trails(img):
+    """Per colour, the trail pixels: those farther from every disc than its rim."""
+    found = {}
+    for name, colour in (("red", RED), ("green", GREEN)):
+        pixels = img.positions(colour)
+        centres = [(d.x, d.y) for d in discs(pixels)]
+        found[name] = {p for p in pixels if all((p[0] - cx) ** 2 + (p[1] - cy) ** 2
+                                                > (BALL_RADIUS + 3) ** 2 for cx, cy in centres)}
+    return found
+
+
+def lost_trail(before, img, region=None):
+    """Trail pixels of before that img no longer shows (inside region, if given)."""
+    now = {"red": img.positions(RED), "green": img.positions(GREEN)}
+    centres = [(d.x, d.y) for pixels in now.values() for d in discs(pixels)]
+    lost = {}
+    for name, pixels in before.items():
+        gone = [p for p in pixels - now[name]
+                if (region is None or inside(p, [region]))
+                # a disc standing on an old dot shows it inverted
+                and all((p[0] - cx) ** 2 + (p[1] - cy) ** 2 > (BALL_RADIUS + 3) ** 2
+                        for cx, cy in centres)]
+        if gone:
+            lost[name] = sorted(gone)
+    return lost
+
+
+def picture_with_trails(s, minimum=150):
+    """Waits until the field is drawn and both trails are long; returns the shot."""
+    geo = s.geometry(s.main)
+    shot = []
+
+    def problem():
+        img, _ = client_shot(s, geo)
+        why = field_problem(img)
+        if why:
+            return why
+        t = trails(img)
+        short = [f"{name} {len(p)}" for name, p in t.items() if len(p) < minimum]
+        if short:
+            return f"trails still short: {', '.join(short)} pixels"
+        shot[:] = [img]
+        return None
+
+    settle("the field with both trails", problem, 10.0)
+    return geo, shot[0]
+
+
+def still_moving(s, geo, ghosts_allowed=False):
+    """Both balls' discs move between two shots taken half a second apart.
+
+    With ghosts_allowed, discs that stand still besides the moving one are
+    accepted (and noted): a disc the window lost while it was smaller is
+    inverted back in when the ball wipes it, and stays (see case resize).
+    """
+    def positions():
+        img, _ = client_shot(s, geo)
+        found = {}
+        for name, colour in (("red", RED), ("green", GREEN)):
+            d = [d for d in discs(img.positions(colour)) if d.disc_sized]
+            if not d or (len(d) != 1 and not ghosts_allowed):
+                return None, f"expected one {name} disc, found {d}"
+            found[name] = {(x.x, x.y) for x in d}
+        return found, None
+
+    first = []
+
+    def seen():
+        found, why = positions()
+        if why:
+            return why
+        first[:] = [found]
+        return None
+
+    settle("both discs", seen, STEP_WAIT)
+    time.sleep(0.5)
+
+    def moved():
+        found, why = positions()
+        if why:
+            return why
+        # The ball's disc is the one at a new place; the others stood still.
+        stuck = [name for name in found if not found[name] - first[0][name]]
+        if stuck:
+            return f"the {' and '.join(stuck)} disc did not move"
+        for name in found:
+            ghosts = found[name] & first[0][name]
+            if ghosts:
+                s.note(f"{len(ghosts)} {name} disc(s) left behind for good at {sorted(ghosts)}")
+        return None
+
+    settle("both balls moving", moved, STEP_WAIT)
+
+
+def end_with_double_click(s):
+    s.double_click(s.main, 300, 300, 1)
+    box = s.wait_box()
+    s.key(box, "Return")
+    s.expect_exit(0)
+
+
+# -- window-manager actions ----------------------------------------------------------
+
+
+def state_is(s, win, want, absent=()):
+    def problem():
+        state = s.wm_state(win)
+        if not want <= state or state & set(absent):
+            return f"_NET_WM_STATE is {sorted(state)}"
+        return None
+
+    return problem
+
+
+def minimise_and_restore(s):
+    s.note("minimise")
+    s.x(["xdotool", "windowminimize", "--sync", s.main.id], timeout=STEP_WAIT)
+    settle("minimised", state_is(s, s.main, {"_NET_WM_STATE_HIDDEN"}), STEP_WAIT)
+    time.sleep(0.3)  # the demo draws on while nobody sees it
+    s.note("restore")
+    s.x(["wmctrl", "-ia", s.main.id])
+    settle("restored", state_is(s, s.main, MAXIMISED, absent={"_NET_WM_STATE_HIDDEN"}), STEP_WAIT)
+
+
+def cover_and_uncover(s, geo):
+    # Another program's window over the middle of the field.
+    w, h = geo.width // 2, geo.height // 2
+    x, y = geo.x + geo.width // 4, geo.y + geo.height // 4
+    s.note(f"cover with a {w}x{h} window at ({x}, {y})")
+    cover = e2e.spawn(["xmessage", "-title", COVER_TITLE, "-geometry", f"{w}x{h}+{x}+{y}",
+                       "covering the demonstration"],
+                      env=s.env(), out=e2e.subprocess.DEVNULL, err=e2e.subprocess.DEVNULL)
+    try:
+        wait_until("the covering window", lambda: s.windows(COVER_TITLE), STEP_WAIT)
+        time.sleep(0.3)
+    finally:
+        s.note("uncover")
+        e2e.kill_group(cover)
+    wait_until("the covering window to go", lambda: not s.windows(COVER_TITLE), STEP_WAIT)
+
+
+def set_geometry(s, x, y, w, h, slack=2):
+    """Moves and resizes the (not maximised) main window; waits until it has
+    (the window manager may keep a tiny window a little larger: `slack`)."""
+    s.note(f"geometry {w}x{h}+{x}+{y}")
+    s.x(["wmctrl", "-ir", s.main.id, "-e", f"0,{x},{y},{w},{h}"])
+
+    def problem():
+        geo = s.geometry(s.main)
+        if not (abs(geo.width - w) <= slack and abs(geo.height - h) <= slack):
+            return f"client area is {geo}"
+        return None
+
+    settle(f"the window at {w}x{h}", problem, STEP_WAIT)
+    time.sleep(0.15)  # a few steps of the balls at this size
+
+
+# -- cases -------------------------------------------------------------------------
+
+
+@case("keep")
+def case_keep(s):
+    geo, before = picture_with_trails(s)
+    kept = trails(before)
+    for _ in range(REPEAT):
+        minimise_and_restore(s)
+        cover_and_uncover(s, geo)
+    if s.geometry(s.main).width != geo.width:
+        raise Failure(f"the window changed its size to {s.geometry(s.main)}, was {geo}")
+
+    def problem():
+        img, _ = client_shot(s, geo)
+        stray = stray_colours(img)
+        if stray:
+            return f"{len(stray)} pixels of other colours, first {stray[0]}: {img.pixel(*stray[0])}"
+        why = field_problem(img)
+        if why:
+            return why
+        lost = lost_trail(kept, img)
+        if lost:
+            return "; ".join(f"{len(p)} pixels of the {n} trail are gone, first {p[0]}"
+                             for n, p in lost.items())
+        return None
+
+    settle("the frame, the divider and every trail pixel after the storm", problem, STEP_WAIT)
+    still_moving(s, geo)
+    end_with_double_click(s)
+
+
+@case("resize")
+def case_resize(s):
+    geo, before = picture_with_trails(s)
+    kept = trails(before)
+    s.note("un-maximise")
+    s.x(["wmctrl", "-ir", s.main.id, "-b", "remove,maximized_vert,maximized_horz"])
+    settle("un-maximised", state_is(s, s.main, set(), absent=MAXIMISED), STEP_WAIT)
+    # Moves keep the size; sizes run from large to tiny and back. The smallest
+    # client area is the part of the picture that stays in the window throughout.
+    sizes = [(1000, 650), (700, 500), (1200, 740), (160, 120), (900, 600), (1100, 700)]
+    moves = [(300, 40), (-400, 100), (900, 500), (10, 10)]
+    smallest = (min(w for w, _ in sizes), min(h for _, h in sizes))
+    for w, h in sizes[:2]:
+        set_geometry(s, 10, 10, w, h)
+    for x, y in moves:
+        s.note(f"move to ({x}, {y})")
+        s.x(["wmctrl", "-ir", s.main.id, "-e", f"0,{x},{y},-1,-1"])
+        time.sleep(0.15)
+    for w, h in sizes[2:]:
+        set_geometry(s, 10, 10, w, h)
+    s.note("maximise")
+    s.x(["wmctrl", "-ir", s.main.id, "-b", "add,maximized_vert,maximized_horz"])
+    settle("maximised again", state_is(s, s.main, MAXIMISED), STEP_WAIT)
+
+    def same_size():
+        now = s.geometry(s.main)
+        return None if (now.width, now.height) == (geo.width, geo.height) else f"client area {now}"
+
+    settle("the maximised size again", same_size, STEP_WAIT)
+    region = (0, 0) + smallest
+    s.note(f"kept region {region}")
+
+    def problem():
+        img, _ = client_shot(s, geo)
+        stray = stray_colours(img)
+        if stray:
+            return f"{len(stray)} pixels of other colours, first {stray[0]}: {img.pixel(*stray[0])}"
+        lost = lost_trail(kept, img, region)
+        if lost:
+            return "; ".join(f"{len(p)} pixels of the {n} trail in {region} are gone, first {p[0]}"
+                             for n, p in lost.items())
+        return None
+
+    settle("only colours of the demonstration, and the trail in the kept region", problem,
+           STEP_WAIT)
+    still_moving(s, geo, ghosts_allowed=True)
+    end_with_double_click(s)
+
+
+@case("tiny")
+def case_tiny(s):
+    geo = s.geometry(s.main)
+    s.note("un-maximise")
+    s.x(["wmctrl", "-ir", s.main.id, "-b", "remove,maximized_vert,maximized_horz"])
+    settle("un-maximised", state_is(s, s.main, set(), absent=MAXIMISED), STEP_WAIT)
+    for w, h in ((1, 1), (2, 3), (40, 30), (1, 600), (900, 1)):
+        set_geometry(s, 10, 10, w, h, slack=40)
+    s.note("maximise")
+    s.x(["wmctrl", "-ir", s.main.id, "-b", "add,maximized_vert,maximized_horz"])
+    settle("maximised again", state_is(s, s.main, MAXIMISED), STEP_WAIT)
+
+    def problem():
+        img, _ = client_shot(s, geo)
+        stray = stray_colours(img)
+        if stray:
+            return f"{len(stray)} pixels of other colours, first {stray[0]}: {img.pixel(*stray[0])}"
+        return None
+
+    settle("only colours of the demonstration", problem, STEP_WAIT)
+    still_moving(s, geo, ghosts_allowed=True)
+    end_with_double_click(s)
+
+
+def main(argv):
+    # e2e.py's runner, over these cases.
+    e2e.CASES = CASES
+    return e2e.main(argv)
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
