@@ -34,8 +34,16 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import e2e  # noqa: E402  (the harness beside this file)
-from e2e import (BALL_RADIUS, GREEN, RED, STEP_WAIT, Failure, client_shot,  # noqa: E402
-                 discs, field_problem, inside, settle, stray_colours, wait_until)
+from e2e import STEP_WAIT, Failure, settle, wait_until  # noqa: E402
+
+# The picture checks of e2e.py this builds on. Without them (an older e2e.py)
+# the cases are skipped, with exit code SKIP, rather than failing to load.
+NEEDED = ["BALL_RADIUS", "GREEN", "RED", "client_shot", "discs", "field_problem", "inside",
+          "stray_colours"]
+SKIP = 77
+if all(hasattr(e2e, name) for name in NEEDED):
+    from e2e import (BALL_RADIUS, GREEN, RED, client_shot, discs,  # noqa: E402
+                     field_problem, inside, stray_colours)
 
 CASES = {}
 REPEAT = 3
@@ -317,6 +325,10 @@ def case_tiny(s):
 
 
 def main(argv):
+    missing = [name for name in NEEDED if not hasattr(e2e, name)]
+    if missing and "--list" not in argv:
+        print(f"SKIP: e2e.py lacks {', '.join(missing)}", flush=True)
+        return SKIP
     # e2e.py's runner, over these cases.
     e2e.CASES = CASES
     return e2e.main(argv)
