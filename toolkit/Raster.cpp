@@ -126,8 +126,11 @@ class Painter {
       MixSpan(row + x0, x1 - x0 + 1, op);
       return;
     }
-    for (i64 x = x0; x <= x1; ++x) {
-      if ((bits >> (x & 7)) & 1u) row[x] = op(row[x]);
+    // Hatch rows paint one or two columns of every eight: visit just those, one
+    // set bit k at a time, from the first x >= x0 with x mod 8 == k.
+    for (unsigned k = 0; k < 8; ++k) {
+      if (((bits >> k) & 1u) == 0) continue;
+      for (i64 x = x0 + ((static_cast<i64>(k) - x0) & 7); x <= x1; x += 8) row[x] = op(row[x]);
     }
   }
   TRect Dirty() const {
