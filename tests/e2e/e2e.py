@@ -194,6 +194,42 @@ class Image:
         """The distinct colours in the w x h block whose top-left is (x, y)."""
         return {self.pixel(x + dx, y + dy) for dy in range(h) for dx in range(w)}
 
+    def crop(self, x, y, w, h):
+        """The w x h part whose top-left is (x, y), as an Image of its own."""
+        if x < 0 or y < 0 or x + w > self.width or y + h > self.height:
+            raise Failure(f"{w}x{h}+{x}+{y} is not inside the {self.width}x{self.height} screenshot")
+        stride, start = self.width * 3, x * 3
+        rows = (self.data[(y + row) * stride + start : (y + row) * stride + start + w * 3]
+                for row in range(h))
+        return Image(w, h, b"".join(rows))
+
+    def _mask(self, colour):
+        # One byte a pixel, 1 where the pixel is exactly colour, as an integer.
+        # Whole colour planes with C-speed operations (slicing, translate,
+        # big-integer AND) instead of a Python loop over the pixels, so a full
+        # screenshot takes milliseconds.
+        hits = -1
+        for plane, value in enumerate(colour):
+            table = bytes(1 if v == value else 0 for v in range(256))
+            hits &= int.from_bytes(self.data[plane::3].translate(table), "little")
+        return hits
+
+    def _where(self, mask):
+        found = mask.to_bytes(self.width * self.height, "little")
+        return {divmod(m.start(), self.width)[::-1] for m in re.finditer(b"\x01", found)}
+
+    def positions(self, colour):
+        """The set of (x, y) of every pixel of exactly colour."""
+        return self._where(self._mask(colour))
+
+    def others(self, colours):
+        """The set of (x, y) of every pixel whose colour is none of colours."""
+        n = self.width * self.height
+        known = 0
+        for colour in colours:
+            known |= self._mask(colour)
+        return self._where(int.from_bytes(b"\x01" * n, "little") ^ known)
+
     def save_png(self, path):
         def chunk(kind, payload):
             body = kind + payload
@@ -541,6 +577,177 @@ def check_white_corners(s, win):
     settle("main window white", problem, STEP_WAIT)
 
 
+# -- the demonstration's picture ------------------------------------------------
+#
+# Positions below are in the main window's client area. The field's frame is a
+# 5 px black band inside the box (20, 20)-(W-20, H-20); the divider is a 5 px
+# black vertical line centred at x = (W - 20) / 2 (rounded half to even), from
+# y = 20 to y = H - 20, its round caps a little beyond. The balls are discs of
+# radius 10, drawn inverting; each step leaves a 2x2 dot of the ball's colour.
+
+BLACK = (0, 0, 0)
+RED = (255, 0, 0)  # the pen colour 0x0000FF, a TColor (blue in its high byte)
+GREEN = (0, 128, 0)  # the pen colour 0x008000
+FIELD_COLOURS = (WHITE, BLACK, RED, GREEN)
+MARGIN = 20  # from each edge of the client area to the frame's outer edge
+BAND = 5  # the width of the frame's and the divider's lines
+CAP = 3  # how far beyond y = 20 and y = H - 20 the divider's caps may reach
+# A pixel belongs to a disc when its 7x7 neighbourhood is all of the disc's
+# colour: trail dots (2x2, or the 2-3 px wide line they make while the ball is
+# slow) never have one, a disc of radius 10 has a core about 12 px across.
+BALL_RADIUS = 10
+CORE = 3
+CORE_EXTENT = (8, 16)
+BALL_STEPS_PER_SECOND = (28, 36)
+
+
+def divider_x(width):
+    # Halfway between the frame's left edge (20) and W - 40, the frame's width.
+    return round((width - MARGIN) / 2)  # Python's round() is half to even
+
+
+def client_shot(s, geo):
+    """A screenshot cropped to the client area geo, and the moment it was taken.
+
+    The moment is the middle of the screenshot call; the call's length is
+    noted, it bounds the moment's uncertainty.
+    """
+    before = time.monotonic()
+    shot = s.screenshot()
+    after = time.monotonic()
+    s.note(f"screenshot in {after - before:.3f} s")
+    return shot.crop(geo.x, geo.y, geo.width, geo.height), (before + after) / 2
+
+
+def inside(point, rects):
+    x, y = point
+    return any(rx <= x < rx + rw and ry <= y < ry + rh for rx, ry, rw, rh in rects)
+
+
+def field_problem(img, hidden=()):
+    """Why the client picture img does not show the frame and divider, or None.
+
+    hidden lists (x, y, w, h) rectangles another window covers; their pixels
+    are not looked at.
+    """
+    w, h = img.width, img.height
+    mid = divider_x(w)
+    near_edge, far_edge = MARGIN, MARGIN + BAND  # the band's first row/column, and one past it
+    expected = []  # (x, y, colour, what)
+
+    def profile(what, points):
+        expected.extend((x, y, colour, what) for x, y, colour in points)
+
+    def across(first):
+        # just outside, the band's 5 pixels, just inside
+        return [(first - 1, WHITE)] + [(first + i, BLACK) for i in range(BAND)] + [(first + BAND, WHITE)]
+
+    # Cross-sections of each side and of the divider at several places along
+    # them (never at the divider, nor at the frame's corners).
+    for f in (0.1, 0.3, 0.45, 0.55, 0.7, 0.9):
+        x = round(MARGIN + f * (w - 2 * MARGIN))
+        y = round(MARGIN + f * (h - 2 * MARGIN))
+        profile("top side", [(x, r, c) for r, c in across(near_edge)])
+        profile("bottom side", [(x, r, c) for r, c in across(h - far_edge)])
+        profile("left side", [(col, y, c) for col, c in across(near_edge)])
+        profile("right side", [(col, y, c) for col, c in across(w - far_edge)])
+        profile("divider", [(col, y, c) for col, c in across(mid - BAND // 2)])
+    # The corners are closed.
+    for cx, cy in ((near_edge, near_edge), (w - far_edge, near_edge),
+                   (near_edge, h - far_edge), (w - far_edge, h - far_edge)):
+        profile("frame corner", [(cx + i, cy + j, BLACK) for i in range(BAND) for j in range(BAND)])
+    # The divider runs from the top side to the bottom side, and not beyond
+    # its caps.
+    profile("divider", [(mid, y, BLACK) for y in range(MARGIN, h - MARGIN)])
+    profile("divider end", [(mid, MARGIN - CAP - 1, WHITE), (mid, h - MARGIN + CAP, WHITE)])
+
+    for x, y, colour, what in expected:
+        if inside((x, y), hidden):
+            continue
+        got = img.pixel(x, y)
+        if got != colour:
+            return f"{what}: client pixel ({x}, {y}) is {got}, expected {colour}"
+
+    # The first step of each ball's construction puts a red dot of radius 1
+    # at its new pen's position, the corner (0, 0): one pixel of it shows.
+    if not inside((0, 0), hidden) and img.pixel(0, 0) != RED:
+        return f"client pixel (0, 0) is {img.pixel(0, 0)}, expected the red dot {RED}"
+    # Outside the frame everything else is white, but for the divider's caps.
+    expected_marks = [(mid - BAND // 2, MARGIN - CAP, BAND, CAP),
+                      (mid - BAND // 2, h - MARGIN, BAND, CAP), (0, 0, 1, 1)]
+    for rx, ry, rw, rh in ((0, 0, w, MARGIN), (0, h - MARGIN, w, MARGIN),
+                           (0, 0, MARGIN, h), (w - MARGIN, 0, MARGIN, h)):
+        stray = sorted(p for p in ((x + rx, y + ry) for x, y in img.crop(rx, ry, rw, rh).others([WHITE]))
+                       if not inside(p, hidden) and not inside(p, expected_marks))
+        if stray:
+            return (f"{len(stray)} pixels outside the frame are not white, "
+                    f"first {stray[0]}: {img.pixel(*stray[0])}")
+    return None
+
+
+def stray_colours(img, hidden=()):
+    """Pixels of img (outside hidden) of a colour the demonstration never leaves."""
+    return sorted(p for p in img.others(FIELD_COLOURS) if not inside(p, hidden))
+
+
+class Disc:
+    """A ball's disc on a picture: its centre and the extent of its core."""
+
+    def __init__(self, core):
+        xs = [x for x, _ in core]
+        ys = [y for _, y in core]
+        # The middle of the core's extent rather than its centroid: the trail
+        # dots under a disc show as holes (the disc inverts), which would pull
+        # a centroid away from them.
+        self.x, self.y = (min(xs) + max(xs)) / 2, (min(ys) + max(ys)) / 2
+        self.width, self.height = max(xs) - min(xs) + 1, max(ys) - min(ys) + 1
+
+    @property
+    def disc_sized(self):
+        low, high = CORE_EXTENT
+        return low <= self.width <= high and low <= self.height <= high
+
+    def __repr__(self):
+        return f"disc at ({self.x:g}, {self.y:g}), core {self.width}x{self.height}"
+
+
+def discs(points):
+    """The discs among a set of same-coloured pixels: the 8-connected clusters
+    of pixels whose (2 CORE + 1)-square neighbourhood lies wholly in the set."""
+    reach = range(-CORE, CORE + 1)
+    core = {(x, y) for x, y in points
+            if all((x + dx, y + dy) in points for dy in reach for dx in reach)}
+    found = []
+    while core:
+        todo, cluster = [core.pop()], []
+        while todo:
+            x, y = todo.pop()
+            cluster.append((x, y))
+            for n in ((x + dx, y + dy) for dy in (-1, 0, 1) for dx in (-1, 0, 1)):
+                if n in core:
+                    core.remove(n)
+                    todo.append(n)
+        found.append(Disc(cluster))
+    return found
+
+
+def disc_pixels(img, colour):
+    """The pixels that a disc of colour may show: its colour on white, and
+    where it lies over the black frame (bouncing off the floor, say) the
+    inverted drawing's not-xor of colour and black, the complement."""
+    return img.positions(colour) | img.positions(tuple(255 - c for c in colour))
+
+
+def one_disc(img, colour, name):
+    """The one disc of colour on img; a Failure text if there is not exactly one."""
+    found = discs(disc_pixels(img, colour))
+    if len(found) != 1:
+        return None, f"expected one {name} disc, found {found}"
+    if not found[0].disc_sized:
+        return None, f"the {name} {found[0]} is not the size of a disc of radius 10"
+    return found[0], None
+
+
 @case("caption")
 def case_caption(s):
     windows = s.windows()
@@ -602,6 +809,141 @@ def case_rightdoubleclick(s):
     s.expect_running(1.0, forbid_boxes=True)
     s.close(s.main)
     s.expect_exit(0, forbid_boxes=True)
+
+
+@case("field")
+def case_field(s):
+    check_maximised(s, s.main)  # the field takes its size from the maximised window
+    geo = s.geometry(s.main)
+
+    def problem():
+        img, _ = client_shot(s, geo)
+        stray = stray_colours(img)
+        if stray:
+            return f"{len(stray)} pixels of other colours, first {stray[0]}: {img.pixel(*stray[0])}"
+        return field_problem(img)
+
+    # The window shows white before the field is drawn.
+    settle(f"frame and divider of the {geo.width}x{geo.height} client area", problem, STEP_WAIT)
+    s.close(s.main)
+    s.expect_exit(0, forbid_boxes=True)
+
+
+@case("pace")
+def case_pace(s):
+    # The red ball starts at rest at x = 70 and moves right 1 px a step; it
+    # reaches the divider (and turns) only after about 550 steps, so in the
+    # first seconds its x counts its steps. Four shots a second apart: x must
+    # grow from each to the next, and by 28..36 px a second over the three
+    # seconds (the length of a screenshot call, ~0.1 s, blurs each moment).
+    check_maximised(s, s.main)  # the field takes its size from the maximised window
+    geo = s.geometry(s.main)
+
+    sighting = []
+
+    def no_red_disc():
+        img, moment = client_shot(s, geo)
+        sighting[:] = [moment]
+        return one_disc(img, RED, "red")[1]
+
+    settle("the red disc", no_red_disc, STEP_WAIT)
+    seen = sighting[0]
+    # Past its first second the ball falls fast enough that few trail dots
+    # lie under its disc.
+    samples = []
+    for i in range(4):
+        time.sleep(max(0.0, seen + 1.5 + i - time.monotonic()))
+        img, moment = client_shot(s, geo)
+        disc, problem = one_disc(img, RED, "red")
+        if problem:
+            raise Failure(f"shot {i + 1}: {problem}")
+        s.note(f"red {disc} at {moment - seen:.3f} s")
+        samples.append((disc, moment))
+    for (a, ta), (b, tb) in zip(samples, samples[1:]):
+        if not b.x > a.x:
+            raise Failure(f"the red ball did not move right: {a} at {ta - seen:.2f} s, "
+                          f"{b} at {tb - seen:.2f} s")
+    for disc, _ in samples:
+        if not 70 < disc.x < divider_x(geo.width) - 10 or disc.y <= 75:
+            raise Failure(f"the red {disc} is not where a ball falling from (70, 70) "
+                          f"moving right can be")
+    (first, t1), (last, t2) = samples[0], samples[-1]
+    pace = (last.x - first.x) / (t2 - t1)
+    low, high = BALL_STEPS_PER_SECOND
+    s.note(f"red ball pace {pace:.1f} px/s")
+    if not low <= pace <= high:
+        raise Failure(f"the red ball moved {last.x - first.x:g} px in {t2 - t1:.2f} s: "
+                      f"{pace:.1f} px/s, expected {low}..{high}")
+    s.close(s.main)
+    s.expect_exit(0, forbid_boxes=True)
+
+
+@case("wholeroad")
+def case_wholeroad(s):
+    check_maximised(s, s.main)  # the field takes its size from the maximised window
+    geo = s.geometry(s.main)
+    w, h = geo.width, geo.height
+    mid = divider_x(w)
+    starts = {"red": (RED, 70, 70), "green": (GREEN, w - 90, 70)}
+    trails = {}
+
+    def on_their_way():
+        img, _ = client_shot(s, geo)
+        for name, (colour, sx, sy) in starts.items():
+            disc, problem = one_disc(img, colour, name)
+            if problem:
+                return problem
+            pixels = img.positions(colour)
+            trail = {(x, y) for x, y in pixels
+                     if (x - disc.x) ** 2 + (y - disc.y) ** 2 > (BALL_RADIUS + 3) ** 2}
+            # Each ball keeps to its half; its first dot is where it started.
+            wrong_half = [(x, y) for x, y in pixels
+                          if (x >= mid - BAND // 2 if name == "red" else x <= mid + BAND // 2)]
+            if wrong_half:
+                return f"{len(wrong_half)} {name} pixels in the wrong half, first {wrong_half[0]}"
+            if len(trail) < 60:
+                return f"the {name} trail has only {len(trail)} pixels"
+            if not {(sx + dx, sy + dy) for dx in (-1, 0, 1) for dy in (-1, 0, 1)} & trail:
+                return f"the {name} trail does not start at ({sx}, {sy})"
+            trails[name] = trail
+        return None
+
+    time.sleep(2.0)
+    settle("both balls with their trails", on_their_way, STEP_WAIT)
+    s.double_click(s.main, 300, 300, 1)
+    box = s.wait_box()
+
+    expected = (w - 110, h - 80 + geo.y)
+
+    def misplaced():
+        where = s.geometry(box)
+        if near((where.x, where.y), expected):
+            return None
+        return f"its client area is {where}, expected its top-left near {expected}"
+
+    settle("message box position", misplaced, STEP_WAIT)
+    where = s.geometry(box)
+    # The box with its decoration, in the main window's client coordinates.
+    hidden = [(where.x - geo.x - 10, where.y - geo.y - 30, where.width + 20, where.height + 40)]
+
+    def wiped():
+        img, _ = client_shot(s, geo)
+        for name, (colour, _, _) in starts.items():
+            left = [d for d in discs(disc_pixels(img, colour)) if not inside((d.x, d.y), hidden)]
+            if left:
+                return f"the {name} disc is still drawn: {left}"
+            pixels = img.positions(colour)
+            lost = sorted(p for p in trails[name] - pixels if not inside(p, hidden))
+            if lost:
+                return f"{len(lost)} pixels of the {name} trail are gone, first {lost[0]}"
+        stray = stray_colours(img, hidden)
+        if stray:
+            return f"{len(stray)} pixels of other colours, first {stray[0]}: {img.pixel(*stray[0])}"
+        return field_problem(img, hidden)
+
+    settle("discs wiped, trails and field kept", wiped, STEP_WAIT)
+    s.key(box, "Return")
+    s.expect_exit(0)
 
 
 # ---------------------------------------------------------------------------
