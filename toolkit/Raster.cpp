@@ -519,7 +519,9 @@ struct ShapeRow {
 struct EllipseShape {
   i64 A = 0, B = 0, Pen = 0;  // box width and height, pen width (>= 1); A == 0: unused
   std::vector<ShapeRow> Rows;
-  TRect Covered;  // all the shape's pixels, relative to the box; empty when it has none
+  // All the shape's pixels, and its outline's alone, relative to the box; empty
+  // when there are none.
+  TRect Covered, OutlineCovered;
 };
 
 class ShapeCache {
@@ -542,16 +544,21 @@ class ShapeCache {
     s.Rows.assign(static_cast<std::size_t>(b), ShapeRow{});
     // The box at the origin: every quantity below is relative to its top-left corner.
     const auto c = [](i64 v) { return static_cast<std::int32_t>(v); };
-    i64 left = a, right = -1, top = b, bottom = -1;
+    s.Covered = s.OutlineCovered = TRect{};
+    const auto cover = [&](TRect& r, i64 row, i64 x0, i64 x1) {
+      if (x0 <= x1) r = r.United({c(x0), c(row), c(x1 + 1), c(row + 1)});
+    };
     SolveEllipseRows<u64>(Box(0, 0, c(a), c(b)), pen, 0, b - 1,
                           [&](i64 row, i64 ol, i64 orr, i64 il, i64 ir) {
                             s.Rows[static_cast<std::size_t>(row)] = {c(ol), c(orr), c(il), c(ir)};
-                            left = std::min(left, ol);
-                            right = std::max(right, orr);
-                            top = std::min(top, row);
-                            bottom = std::max(bottom, row);
+                            cover(s.Covered, row, ol, orr);
+                            if (il > ir) {
+                              cover(s.OutlineCovered, row, ol, orr);
+                            } else {
+                              cover(s.OutlineCovered, row, ol, il - 1);
+                              cover(s.OutlineCovered, row, ir + 1, orr);
+                            }
                           });
-    s.Covered = left <= right ? TRect{c(left), c(top), c(right + 1), c(bottom + 1)} : TRect{};
     return s;
   }
 
@@ -566,30 +573,46 @@ ShapeCache& Shapes() {
   return cache;
 }
 
-// Paints a kept shape in its box. A solid figure wholly inside the picture needs no
-// clipping, and its changed rectangle is the shape's own; anything else goes through
-// the clipping painter row by row.
+// The rows of a kept shape whose box lies wholly inside the picture, from the box's
+// top-left pixel: no clipping. Without kInterior only the outline is painted.
+template <bool kInterior>
+void PaintWholeRows(std::uint32_t* topLeft, i64 stride, const EllipseShape& shape, Op outline,
+                    Op inside) {
+  for (i64 r = shape.Covered.Top; r < shape.Covered.Bottom; ++r) {
+    const ShapeRow& s = shape.Rows[static_cast<std::size_t>(r)];
+    if (s.OL > s.OR) continue;
+    std::uint32_t* row = topLeft + r * stride;
+    if (s.IL > s.IR) {
+      MixSpan(row + s.OL, s.OR - s.OL + 1, outline);
+      continue;
+    }
+    MixSpan(row + s.OL, s.IL - s.OL, outline);
+    if constexpr (kInterior) MixSpan(row + s.IL, s.IR - s.IL + 1, inside);
+    MixSpan(row + s.IR + 1, s.OR - s.IR, outline);
+  }
+}
+
+// Paints a kept shape in its box. A solid or unfilled figure wholly inside the
+// picture needs no clipping, and its changed rectangle is the shape's own (a hatch
+// depends on where the box is); anything else goes through the clipping painter row
+// by row.
 TRect PaintShape(Bitmap& bmp, const Box& box, const EllipseShape& shape, Op outline,
                  const Fill& fill) {
   const Op inside(fill.PixelMix);
   const bool whole = box.L >= 0 && box.T >= 0 && box.R <= bmp.Width() && box.B <= bmp.Height();
-  if (whole && fill.Pattern == FillPattern::Solid) {
-    if (shape.Covered.Empty()) return {};
-    for (i64 r = shape.Covered.Top; r < shape.Covered.Bottom; ++r) {
-      const ShapeRow& s = shape.Rows[static_cast<std::size_t>(r)];
-      if (s.OL > s.OR) continue;
-      std::uint32_t* row = bmp.Row(static_cast<std::int32_t>(box.T + r)) + box.L;
-      if (s.IL > s.IR) {
-        MixSpan(row + s.OL, s.OR - s.OL + 1, outline);
-        continue;
-      }
-      MixSpan(row + s.OL, s.IL - s.OL, outline);
-      MixSpan(row + s.IL, s.IR - s.IL + 1, inside);
-      MixSpan(row + s.IR + 1, s.OR - s.IR, outline);
+  const bool solid = fill.Pattern == FillPattern::Solid;
+  if (whole && (solid || fill.Pattern == FillPattern::None)) {
+    const TRect& covered = solid ? shape.Covered : shape.OutlineCovered;
+    if (covered.Empty()) return {};
+    std::uint32_t* topLeft = bmp.Row(static_cast<std::int32_t>(box.T)) + box.L;
+    if (solid) {
+      PaintWholeRows<true>(topLeft, bmp.Width(), shape, outline, inside);
+    } else {
+      PaintWholeRows<false>(topLeft, bmp.Width(), shape, outline, inside);
     }
     const auto c = [](i64 v) { return static_cast<std::int32_t>(v); };
-    return {c(box.L + shape.Covered.Left), c(box.T + shape.Covered.Top),
-            c(box.L + shape.Covered.Right), c(box.T + shape.Covered.Bottom)};
+    return {c(box.L + covered.Left), c(box.T + covered.Top), c(box.L + covered.Right),
+            c(box.T + covered.Bottom)};
   }
   Painter paint(bmp);
   const i64 rowFirst = std::max<i64>(box.T, 0);
