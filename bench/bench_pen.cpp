@@ -147,6 +147,33 @@ void BM_PrintHallo(benchmark::State& state) {
 }
 BENCHMARK(BM_PrintHallo);
 
+// One segment of the Koch snowflake at depth 7 (600 px wide), as korvel-koch draws
+// it: MoveBy along a third of a pixel with the pen down, then the curve's turn
+// (after segment i: -120 degrees where the lowest non-zero base-4 digit of i is 2,
+// else +60). Every 4^7 segments, one side, the pen starts the side again.
+void BM_KochSegment(benchmark::State& state) {
+  EnsureWindow(state);
+  Stift* pen = new Stift();
+  pen->MoveTo(100, 150);
+  pen->PenDown();
+  const PumpsPerIteration pumps;
+  std::uint64_t i = 0;
+  for (auto _ : state) {
+    pen->MoveBy(600.0 / 2187);
+    ++i;
+    std::uint64_t k = i;
+    while (k % 4 == 0) k /= 4;
+    pen->TurnBy(k % 4 == 2 ? -120.0 : 60.0);
+    if (i % 16384 == 0) {
+      pen->MoveTo(100, 150);
+      pen->TurnTo(0);
+    }
+  }
+  pumps.Report(state);
+  pen->Release();
+}
+BENCHMARK(BM_KochSegment);
+
 void BM_TurnBy(benchmark::State& state) {
   EnsureWindow(state);
   Stift* pen = new Stift();
