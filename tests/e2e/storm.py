@@ -23,6 +23,10 @@ Cases:
           after a repaint in the original library; such discs are allowed.
   tiny    un-maximise and shrink the window to a pixel and a few, then
           maximise again: the program runs on and draws as before.
+  wmgone  the window manager ends: the program runs on, and a double-click
+          still ends it through "Beenden" with exit code 0.
+  xgone   the X server ends: the program stops at once with exit code 1 and
+          says why, rather than hanging or claiming success.
 
 Every wait is bounded (e2e.py's limits); on failure the harness prints the
 window list, the demo's output and a screenshot's path.
@@ -322,6 +326,46 @@ def case_tiny(s):
     settle("only colours of the demonstration", problem, STEP_WAIT)
     still_moving(s, geo, ghosts_allowed=True)
     end_with_double_click(s)
+
+
+@case("wmgone")
+def case_wmgone(s):
+    geo, _ = picture_with_trails(s, minimum=20)
+    s.note("the window manager ends")
+    e2e.kill_group(s.wm)
+    time.sleep(0.5)
+    if s.demo.poll() is not None:
+        raise Failure(f"the demo ended ({e2e.describe_status(s.demo.returncode)}) "
+                      f"with the window manager")
+    still_moving(s, geo)
+    s.double_click(s.main, 300, 300, 1)
+    # No window manager lists the box now (wmctrl asks the window manager): find
+    # it by its name, give it the focus, confirm it.
+    wait_until("the Beenden box", lambda: s.x(["xdotool", "search", "--name", e2e.BOX_TITLE],
+                                               check=False).stdout.split(), STEP_WAIT)
+    box = s.x(["xdotool", "search", "--name", e2e.BOX_TITLE]).stdout.split()[0]
+    s.note(f"box window {box}")
+    s.x(["xdotool", "windowfocus", "--sync", box], timeout=STEP_WAIT)
+    s.x(["xdotool", "key", "Return"])
+    s.expect_exit(0)
+
+
+@case("xgone")
+def case_xgone(s):
+    picture_with_trails(s, minimum=20)
+    s.note("the X server ends")
+    e2e.kill_group(s.xvfb)
+    try:
+        s.demo.wait(timeout=e2e.EXIT_WAIT)
+    except e2e.subprocess.TimeoutExpired:
+        raise Failure(f"the demo still runs {e2e.EXIT_WAIT:g} s after its display went") from None
+    if s.demo.returncode != 1:
+        raise Failure(f"the demo ended with {e2e.describe_status(s.demo.returncode)}, expected 1")
+    said = s.log_text("demo-stderr.txt")
+    if "X connection" not in said and "korvel" not in said:
+        raise Failure(f"the demo did not say why it ended: {said!r}")
+    s.note(f"the demo said: {said.strip()!r}")
+    s.display = None  # nothing left to take a screenshot of
 
 
 def main(argv):
