@@ -25,6 +25,9 @@ Cases:
           maximise again: the program runs on and draws as before.
   wmgone  the window manager ends: the program runs on, and a double-click
           still ends it through "Beenden" with exit code 0.
+  boxstorm  while "Beenden" is shown: a close request for the main window,
+          minimise and restore, cover and uncover; the box stays until it is
+          confirmed, then the program ends with exit code 0.
   xgone   the X server ends: the program stops at once with exit code 1 and
           says why, rather than hanging or claiming success.
 
@@ -326,6 +329,26 @@ def case_tiny(s):
     settle("only colours of the demonstration", problem, STEP_WAIT)
     still_moving(s, geo, ghosts_allowed=True)
     end_with_double_click(s)
+
+
+@case("boxstorm")
+def case_boxstorm(s):
+    geo, _ = picture_with_trails(s, minimum=20)
+    s.double_click(s.main, 300, 300, 1)
+    box = s.wait_box()
+    # The box is modal: the main window's close request is dropped, window
+    # management goes on.
+    s.close(s.main)
+    for _ in range(2):
+        minimise_and_restore(s)
+        cover_and_uncover(s, geo)
+    if s.demo.poll() is not None:
+        raise Failure(f"the demo ended ({e2e.describe_status(s.demo.returncode)}) "
+                      f"before its box was confirmed")
+    if [b.id for b in s.boxes()] != [box.id]:
+        raise Failure(f"expected the one box {box}, found {s.boxes()}")
+    s.key(box, "Return")
+    s.expect_exit(0)
 
 
 @case("wmgone")
