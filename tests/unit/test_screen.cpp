@@ -130,7 +130,7 @@ TEST(ScreenCreate, ASecondBildschirmUsesTheSameWindow) {
   inject::DoubleClick(tk::mbLeft, 10, 10);
   Pump();
   EXPECT_TRUE(MouseState->DoubleClicked);
-  (void)first;
+  first->Release();  // its closing box is answered at once; the window stays
 }
 
 TEST(ScreenCreate, ClientAreaIsSmallerThanTheScreen) {
