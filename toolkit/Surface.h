@@ -19,7 +19,7 @@ class Surface {
   void Touch(const TRect& r) {
     const TRect visible = r.Intersected(picture_.Bounds());
     if (visible.Empty()) return;
-    if (dirty_.Empty()) firstChangeNs_ = CoarseNowNs();  // how long it waits to be seen
+    if (dirty_.Empty()) firstChangeNs_ = NowNs();  // how long it waits to be seen
     dirty_ = dirty_.United(visible);
   }
   const TRect& Dirty() const { return dirty_; }
@@ -27,10 +27,10 @@ class Surface {
   // When the oldest change not yet presented was made.
   std::int64_t FirstChangeNs() const { return firstChangeNs_; }
 
-  // A coarse monotonic time: a few nanoseconds to read, a few milliseconds fine.
-  static std::int64_t CoarseNowNs() {
+  // The monotonic clock, read once a present cycle: cheap enough.
+  static std::int64_t NowNs() {
     timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
   }
 

@@ -21,6 +21,8 @@ Window* g_main = nullptr;
 std::atomic<bool> g_queued{false};
 bool g_modal = false;
 bool g_closeHandled = false;
+// A present is close to due: checked at every pump until it is made.
+bool g_presentDue = false;
 timespec g_lastAsk{};
 
 int WatchQueue(void*, SDL_Event*) {
@@ -153,7 +155,10 @@ void Pump() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
   const bool moved = now.tv_nsec != g_lastAsk.tv_nsec || now.tv_sec != g_lastAsk.tv_sec;
-  if (!moved && !g_queued.load(std::memory_order_relaxed)) return;
+  if (!moved && !g_queued.load(std::memory_order_relaxed)) {
+    if (g_presentDue && g_main != nullptr) g_presentDue = g_main->MaybePresent(ToNs(now));
+    return;
+  }
   if (moved) {
     g_lastAsk = now;
     SDL_PumpEvents();
@@ -161,7 +166,7 @@ void Pump() {
   g_queued.store(false, std::memory_order_relaxed);
   SDL_Event e;
   while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) Dispatch(e);
-  if (g_main != nullptr) g_main->MaybePresent(ToNs(now));
+  if (g_main != nullptr) g_presentDue = g_main->MaybePresent(ToNs(now));
 }
 
 void DispatchWhileModal(const SDL_Event& e) {

@@ -1,6 +1,7 @@
 #include "toolkit/sdl/Window.h"
 
 #include <SDL.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cstring>
@@ -16,7 +17,23 @@ hooks::PresentStats g_stats;
 
 namespace {
 bool g_videoReady = false;
-constexpr std::int64_t kFrameNs = 16'000'000;  // a little under one 60 Hz frame
+constexpr std::int64_t kFrameNs = 16'666'667;  // one frame of a 60 Hz display
+
+std::int64_t PreciseNowNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+// How far the coarse clock may lag behind the precise one: its resolution.
+std::int64_t CoarseStepNs() {
+  static const std::int64_t step = [] {
+    timespec res{};
+    if (clock_getres(CLOCK_MONOTONIC_COARSE, &res) != 0) return std::int64_t{10'000'000};
+    return static_cast<std::int64_t>(res.tv_sec) * 1'000'000'000 + res.tv_nsec;
+  }();
+  return step;
+}
 }  // namespace
 
 bool InitVideo(std::string& reason) {
@@ -160,11 +177,12 @@ void Window::Present(bool all) {
   const std::int64_t waitedSince = surface_.FirstChangeNs();
   surface_.ClearDirty();
   lastPresentNs_ = CoarseNowNs();
+  lastPresentPreciseNs_ = PreciseNowNs();
   if (dirty.Empty() || (SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN) == 0) return;
   ++g_stats.Presents;
   g_stats.Pixels += static_cast<std::uint64_t>(dirty.Right - dirty.Left) *
                     static_cast<std::uint64_t>(dirty.Bottom - dirty.Top);
-  g_stats.MaxLatencyNs = std::max(g_stats.MaxLatencyNs, lastPresentNs_ - waitedSince);
+  g_stats.MaxLatencyNs = std::max(g_stats.MaxLatencyNs, lastPresentPreciseNs_ - waitedSince);
   SDL_Surface* screen = SDL_GetWindowSurface(window_);
   if (screen == nullptr) return;
   const Bitmap& pic = surface_.Picture();
@@ -194,10 +212,14 @@ void Window::Present(bool all) {
   SDL_UpdateWindowSurfaceRects(window_, &rect, 1);
 }
 
-void Window::MaybePresent(std::int64_t nowNs) {
-  if (surface_.Dirty().Empty()) return;
-  if (nowNs - lastPresentNs_ < kFrameNs) return;
+bool Window::MaybePresent(std::int64_t nowNs) {
+  if (surface_.Dirty().Empty()) return false;
+  // The coarse clock only says that a frame may have passed; the precise one (a
+  // little dearer to read) decides, so presents come once a frame, not sooner.
+  if (nowNs - lastPresentNs_ < kFrameNs - CoarseStepNs()) return false;
+  if (PreciseNowNs() - lastPresentPreciseNs_ < kFrameNs) return true;
   Present(false);
+  return false;
 }
 
 }  // namespace tk::sdl

@@ -52,8 +52,10 @@ class Window {
   // Copies the changed part of the picture (all of it with `all`) to the screen.
   void Present(bool all);
   // Presents when something changed and a display frame has passed since the last
-  // present; `nowNs` is a coarse monotonic time.
-  void MaybePresent(std::int64_t nowNs);
+  // present; `nowNs` is a coarse monotonic time. True while a present is close to
+  // due: the pump then asks again at every call, not only when the coarse clock
+  // moves, so the change is seen within the frame.
+  bool MaybePresent(std::int64_t nowNs);
 
  private:
   TForm& form_;
@@ -61,6 +63,7 @@ class Window {
   std::uint32_t id_ = 0;
   detail::Surface surface_;
   std::int64_t lastPresentNs_ = 0;
+  std::int64_t lastPresentPreciseNs_ = 0;
 };
 
 }  // namespace tk::sdl
