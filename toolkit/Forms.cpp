@@ -92,8 +92,8 @@ void TForm::SetColor(TColor c) {
   window_->Surface().Touch(window_->Surface().Picture().Bounds());
 }
 
-std::int32_t TForm::ClientWidth() const { return window_->Surface().Picture().Width(); }
-std::int32_t TForm::ClientHeight() const { return window_->Surface().Picture().Height(); }
+std::int32_t TForm::ClientWidth() const { return window_->ClientWidth(); }
+std::int32_t TForm::ClientHeight() const { return window_->ClientHeight(); }
 void TForm::SetClientWidth(std::int32_t v) { window_->SetClientSize(v, ClientHeight()); }
 void TForm::SetClientHeight(std::int32_t v) { window_->SetClientSize(ClientWidth(), v); }
 

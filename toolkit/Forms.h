@@ -42,9 +42,10 @@ class Window;
 }
 
 // A top-level window with a canvas over its client area. The picture lives in the
-// form, not on the screen: covering, minimising or restoring the window loses
-// nothing; only Repaint (and growing the window, for the new area) paints it in
-// the form's colour.
+// form, not on the screen: covering, minimising, restoring or resizing the window
+// loses nothing (a window made smaller keeps what it cut off, and shows it again
+// when it grows); only Repaint (and growing the window, for new area) paints it
+// in the form's colour.
 class TForm : public TObject {
  public:
   TForm();

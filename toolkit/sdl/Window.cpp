@@ -87,7 +87,7 @@ Window::Window(TForm& form) : form_(form) {
   }
   id_ = SDL_GetWindowID(window_);
   surface_.SetBackground(ToRgb(form.Color()));
-  SyncSize();
+  SyncSize(true);
 }
 
 Window::~Window() {
@@ -128,7 +128,7 @@ void Window::SetOuterSize(std::int32_t w, std::int32_t h) {
 
 void Window::SetClientSize(std::int32_t w, std::int32_t h) {
   SDL_SetWindowSize(window_, std::max(1, w), std::max(1, h));
-  SyncSize();
+  SyncSize(true);
 }
 
 void Window::Maximize() { SDL_MaximizeWindow(window_); }
@@ -162,13 +162,20 @@ void Window::Show(bool waitForMaximized) {
   Present(true);
 }
 
-void Window::SyncSize() {
+void Window::SyncSize(bool exact) {
   int w = 0, h = 0;
   SDL_GetWindowSize(window_, &w, &h);
+  bool changed = w != clientWidth_ || h != clientHeight_;
+  clientWidth_ = w;
+  clientHeight_ = h;
   Bitmap& pic = surface_.Picture();
-  if (w == pic.Width() && h == pic.Height()) return;
-  pic.Resize(w, h, surface_.Background());
-  surface_.Touch(pic.Bounds());
+  const std::int32_t pw = exact ? w : std::max(w, pic.Width());
+  const std::int32_t ph = exact ? h : std::max(h, pic.Height());
+  if (pw != pic.Width() || ph != pic.Height()) {
+    pic.Resize(pw, ph, surface_.Background());
+    changed = true;
+  }
+  if (changed) surface_.Touch(pic.Bounds());
 }
 
 void Window::Present(bool all) {

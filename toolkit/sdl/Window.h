@@ -47,8 +47,14 @@ class Window {
   // a second. Input that arrives meanwhile stays queued.
   void Show(bool waitForMaximized);
 
-  // Follows the window's real client size; new area gets the background colour.
-  void SyncSize();
+  // Follows the window's real client size. The picture grows with the window (new
+  // area gets the background colour) but does not shrink when the window manager
+  // makes the window smaller: what the window cut off is kept, drawn on, and shown
+  // again when the window grows back. `exact`: the program set this size itself,
+  // and the picture takes it.
+  void SyncSize(bool exact = false);
+  std::int32_t ClientWidth() const { return clientWidth_; }
+  std::int32_t ClientHeight() const { return clientHeight_; }
   // Copies the changed part of the picture (all of it with `all`) to the screen.
   void Present(bool all);
   // Presents when something changed and a display frame has passed since the last
@@ -62,6 +68,8 @@ class Window {
   SDL_Window* window_ = nullptr;
   std::uint32_t id_ = 0;
   detail::Surface surface_;
+  std::int32_t clientWidth_ = 0;
+  std::int32_t clientHeight_ = 0;
   std::int64_t lastPresentNs_ = 0;
   std::int64_t lastPresentPreciseNs_ = 0;
 };
