@@ -15,14 +15,11 @@ Cases:
   keep    minimise and restore, cover with another window and uncover (three
           times each): nothing of the picture may be lost.
   resize  un-maximise, move (partly off the screen too), resize through small
-          and large sizes, maximise again. The picture is kept where it stayed
-          inside the window the whole time; the rest shows white or what the
-          balls drew since; nothing else. The form keeps only the part of its
-          picture that fits the window: a disc cut off by a smaller window is
-          drawn back by the ball's next wipe (it inverts) and stays for good, as
-          after a repaint in the original library; such discs are allowed.
+          and large sizes, maximise again: nothing of the picture may be lost,
+          and no disc may be left behind (a smaller window keeps what it cuts
+          off, and the balls draw on there).
   tiny    un-maximise and shrink the window to a pixel and a few, then
-          maximise again: the program runs on and draws as before.
+          maximise again: the same.
   wmgone  the window manager ends: the program runs on, and a double-click
           still ends it through "Beenden" with exit code 0.
   boxstorm  while "Beenden" is shown: a close request for the main window,
@@ -45,12 +42,11 @@ from e2e import STEP_WAIT, Failure, settle, wait_until  # noqa: E402
 
 # The picture checks of e2e.py this builds on. Without them (an older e2e.py)
 # the cases are skipped, with exit code SKIP, rather than failing to load.
-NEEDED = ["BALL_RADIUS", "GREEN", "RED", "client_shot", "discs", "field_problem", "inside",
-          "stray_colours"]
+NEEDED = ["BALL_RADIUS", "GREEN", "RED", "client_shot", "discs", "field_problem", "stray_colours"]
 SKIP = 77
 if all(hasattr(e2e, name) for name in NEEDED):
     from e2e import (BALL_RADIUS, GREEN, RED, client_shot, discs,  # noqa: E402
-                     field_problem, inside, stray_colours)
+                     field_problem, stray_colours)
 
 CASES = {}
 REPEAT = 3
@@ -80,16 +76,15 @@ def trails(img):
     return found
 
 
-def lost_trail(before, img, region=None):
-    """Trail pixels of before that img no longer shows (inside region, if given)."""
+def lost_trail(before, img):
+    """Trail pixels of before that img no longer shows."""
     now = {"red": img.positions(RED), "green": img.positions(GREEN)}
     centres = [(d.x, d.y) for pixels in now.values() for d in discs(pixels)]
     lost = {}
     for name, pixels in before.items():
         gone = [p for p in pixels - now[name]
-                if (region is None or inside(p, [region]))
                 # a disc standing on an old dot shows it inverted
-                and all((p[0] - cx) ** 2 + (p[1] - cy) ** 2 > (BALL_RADIUS + 3) ** 2
+                if all((p[0] - cx) ** 2 + (p[1] - cy) ** 2 > (BALL_RADIUS + 3) ** 2
                         for cx, cy in centres)]
         if gone:
             lost[name] = sorted(gone)
@@ -117,21 +112,16 @@ def picture_with_trails(s, minimum=150):
     return geo, shot[0]
 
 
-def still_moving(s, geo, ghosts_allowed=False):
-    """Both balls' discs move between two shots taken half a second apart.
-
-    With ghosts_allowed, discs that stand still besides the moving one are
-    accepted (and noted): a disc the window lost while it was smaller is
-    inverted back in when the ball wipes it, and stays (see case resize).
-    """
+def still_moving(s, geo):
+    """Both balls' discs, one each, move between two shots half a second apart."""
     def positions():
         img, _ = client_shot(s, geo)
         found = {}
         for name, colour in (("red", RED), ("green", GREEN)):
             d = [d for d in discs(img.positions(colour)) if d.disc_sized]
-            if not d or (len(d) != 1 and not ghosts_allowed):
+            if len(d) != 1:
                 return None, f"expected one {name} disc, found {d}"
-            found[name] = {(x.x, x.y) for x in d}
+            found[name] = (d[0].x, d[0].y)
         return found, None
 
     first = []
@@ -150,17 +140,31 @@ def still_moving(s, geo, ghosts_allowed=False):
         found, why = positions()
         if why:
             return why
-        # The ball's disc is the one at a new place; the others stood still.
-        stuck = [name for name in found if not found[name] - first[0][name]]
-        if stuck:
-            return f"the {' and '.join(stuck)} disc did not move"
-        for name in found:
-            ghosts = found[name] & first[0][name]
-            if ghosts:
-                s.note(f"{len(ghosts)} {name} disc(s) left behind for good at {sorted(ghosts)}")
-        return None
+        stuck = [name for name in found if found[name] == first[0][name]]
+        return f"the {' and '.join(stuck)} disc did not move" if stuck else None
 
     settle("both balls moving", moved, STEP_WAIT)
+
+
+def expect_picture_kept(s, geo, kept, what):
+    """The frame and divider intact, every trail pixel of before still there (but
+    under a disc, which shows it inverted), one disc per ball, nothing else."""
+    def problem():
+        img, _ = client_shot(s, geo)
+        stray = stray_colours(img)
+        if stray:
+            return f"{len(stray)} pixels of other colours, first {stray[0]}: {img.pixel(*stray[0])}"
+        why = field_problem(img)
+        if why:
+            return why
+        lost = lost_trail(kept, img)
+        if lost:
+            return "; ".join(f"{len(p)} pixels of the {n} trail are gone, first {p[0]}"
+                             for n, p in lost.items())
+        return None
+
+    settle(f"the frame, the divider and every trail pixel after {what}", problem, STEP_WAIT)
+    still_moving(s, geo)
 
 
 def end_with_double_click(s):
@@ -238,23 +242,7 @@ def case_keep(s):
         cover_and_uncover(s, geo)
     if s.geometry(s.main).width != geo.width:
         raise Failure(f"the window changed its size to {s.geometry(s.main)}, was {geo}")
-
-    def problem():
-        img, _ = client_shot(s, geo)
-        stray = stray_colours(img)
-        if stray:
-            return f"{len(stray)} pixels of other colours, first {stray[0]}: {img.pixel(*stray[0])}"
-        why = field_problem(img)
-        if why:
-            return why
-        lost = lost_trail(kept, img)
-        if lost:
-            return "; ".join(f"{len(p)} pixels of the {n} trail are gone, first {p[0]}"
-                             for n, p in lost.items())
-        return None
-
-    settle("the frame, the divider and every trail pixel after the storm", problem, STEP_WAIT)
-    still_moving(s, geo)
+    expect_picture_kept(s, geo, kept, "minimising and covering")
     end_with_double_click(s)
 
 
@@ -265,11 +253,9 @@ def case_resize(s):
     s.note("un-maximise")
     s.x(["wmctrl", "-ir", s.main.id, "-b", "remove,maximized_vert,maximized_horz"])
     settle("un-maximised", state_is(s, s.main, set(), absent=MAXIMISED), STEP_WAIT)
-    # Moves keep the size; sizes run from large to tiny and back. The smallest
-    # client area is the part of the picture that stays in the window throughout.
+    # Moves keep the size; sizes run from large to small and back.
     sizes = [(1000, 650), (700, 500), (1200, 740), (160, 120), (900, 600), (1100, 700)]
     moves = [(300, 40), (-400, 100), (900, 500), (10, 10)]
-    smallest = (min(w for w, _ in sizes), min(h for _, h in sizes))
     for w, h in sizes[:2]:
         set_geometry(s, 10, 10, w, h)
     for x, y in moves:
@@ -287,29 +273,14 @@ def case_resize(s):
         return None if (now.width, now.height) == (geo.width, geo.height) else f"client area {now}"
 
     settle("the maximised size again", same_size, STEP_WAIT)
-    region = (0, 0) + smallest
-    s.note(f"kept region {region}")
-
-    def problem():
-        img, _ = client_shot(s, geo)
-        stray = stray_colours(img)
-        if stray:
-            return f"{len(stray)} pixels of other colours, first {stray[0]}: {img.pixel(*stray[0])}"
-        lost = lost_trail(kept, img, region)
-        if lost:
-            return "; ".join(f"{len(p)} pixels of the {n} trail in {region} are gone, first {p[0]}"
-                             for n, p in lost.items())
-        return None
-
-    settle("only colours of the demonstration, and the trail in the kept region", problem,
-           STEP_WAIT)
-    still_moving(s, geo, ghosts_allowed=True)
+    expect_picture_kept(s, geo, kept, "the resizes")
     end_with_double_click(s)
 
 
 @case("tiny")
 def case_tiny(s):
-    geo = s.geometry(s.main)
+    geo, before = picture_with_trails(s, minimum=20)
+    kept = trails(before)
     s.note("un-maximise")
     s.x(["wmctrl", "-ir", s.main.id, "-b", "remove,maximized_vert,maximized_horz"])
     settle("un-maximised", state_is(s, s.main, set(), absent=MAXIMISED), STEP_WAIT)
@@ -319,15 +290,7 @@ def case_tiny(s):
     s.x(["wmctrl", "-ir", s.main.id, "-b", "add,maximized_vert,maximized_horz"])
     settle("maximised again", state_is(s, s.main, MAXIMISED), STEP_WAIT)
 
-    def problem():
-        img, _ = client_shot(s, geo)
-        stray = stray_colours(img)
-        if stray:
-            return f"{len(stray)} pixels of other colours, first {stray[0]}: {img.pixel(*stray[0])}"
-        return None
-
-    settle("only colours of the demonstration", problem, STEP_WAIT)
-    still_moving(s, geo, ghosts_allowed=True)
+    expect_picture_kept(s, geo, kept, "shrinking to a pixel")
     end_with_double_click(s)
 
 
