@@ -25,6 +25,7 @@
 #include "mKorvel.h"
 #include "toolkit/TestHooks.h"
 #include "toolkit/sdl/Inject.h"
+#include "toolkit/sdl/Window.h"
 
 namespace {
 
@@ -252,6 +253,12 @@ std::string RunOne(Reader& in, bool& onWindow, int& opcode) {
           1 + static_cast<std::int32_t>(static_cast<std::uint32_t>(in.Int()) % kClientWidth);
       const std::int32_t h =
           1 + static_cast<std::int32_t>(static_cast<std::uint32_t>(in.Int()) % kClientHeight);
+      if (in.Byte() & 1) {
+        // As the window manager resizes: the form follows at the next pump, and a
+        // smaller window keeps its whole picture.
+        SDL_SetWindowSize(SDL_GetWindowFromID(ScreenForm->Native().Id()), w, h);
+        return "window manager resizes to " + std::to_string(w) + "x" + std::to_string(h);
+      }
       ScreenForm->SetClientWidth(w);
       ScreenForm->SetClientHeight(h);
       return "client area " + std::to_string(w) + "x" + std::to_string(h);
@@ -432,7 +439,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Each input starts from the same window: no pens, the full client area, and a
   // keyboard buffer that does not grow across the whole run.
   for (Slot& s : g_slots) ReleaseSlot(s);
-  if (ScreenForm->ClientWidth() != kClientWidth || ScreenForm->ClientHeight() != kClientHeight) {
+  tk::Application.ProcessMessages();  // a resize still queued
+  if (ScreenForm->ClientWidth() != kClientWidth || ScreenForm->ClientHeight() != kClientHeight ||
+      ScreenForm->Native().Surface().Picture().Width() != kClientWidth ||
+      ScreenForm->Native().Surface().Picture().Height() != kClientHeight) {
     ScreenForm->SetClientWidth(kClientWidth);
     ScreenForm->SetClientHeight(kClientHeight);
   }

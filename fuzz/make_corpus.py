@@ -165,12 +165,15 @@ def seeds():
     body += op(INPUT, 0, bytes([TEXT_INPUT, 0]) + text(b"\xff\xfe\xc0\x80\xe2\x82\xf0\x9f\x98"))
     body += op(INPUT, 0, bytes([EXPOSED, 0])) + op(GET, 0, b"\x00")
     s["input_keys_text"] = body
-    # Resizes (small, tiny, back) and repaints between figures.
-    body = pen_state(1) + op(SET_FILL, 1, i32(4)) + op(SET_WIDTH, 1, i32(9))
-    for w, h in ((1, 1), (7, 3), (1023, 1), (1, 767), (512, 384), (1023, 767)):
-        body += (op(RESIZE, 1, b"\x00" + i32(w - 1) + i32(h - 1)) + op(DRAW_CIRCLE, 1, f64(400))
-                 + op(MOVE_BY, 1, f64(300)) + op(PRINT, 1, text(b"klein")) + op(REDRAW, 1, b"\x00"))
-    s["resize_and_redraw"] = body
+    # Resizes (small, tiny, back), by the program and by the window manager, and
+    # repaints between figures.
+    for name, by_wm in (("resize_and_redraw", 0), ("resize_by_window_manager", 1)):
+        body = pen_state(1) + op(SET_FILL, 1, i32(4)) + op(SET_WIDTH, 1, i32(9))
+        for w, h in ((1, 1), (7, 3), (1023, 1), (1, 767), (512, 384), (1023, 767)):
+            body += (op(RESIZE, 1, b"\x00" + i32(w - 1) + i32(h - 1) + bytes([by_wm]))
+                     + op(DRAW_CIRCLE, 1, f64(400)) + op(MOVE_BY, 1, f64(300))
+                     + op(PRINT, 1, text(b"klein")) + op(REDRAW, 1, b"\x08"))
+        s[name] = body
     # The demonstration's own use: a field and a ball's toggles.
     field = (op(NEW_BUNT, 0) + op(MOVE_TO, 0, f64(20) + f64(20)) + op(SET_WIDTH, 0, i32(5))
              + op(DRAW_RECT, 0, f64(984) + f64(728)) + op(MOVE_TO, 0, f64(502) + f64(20))
