@@ -48,7 +48,19 @@ struct Probe {
   bool Injected = false;
   std::uint64_t TickReadsAtInjection = 0;
   std::uint64_t PumpOfLastReadAtInjection = 0;
+  // A second input, at a later pump (0: none).
+  Fault LaterKind = Fault::Close;
+  std::uint64_t LaterAt = 0;
 };
+
+void Inject(Fault kind) {
+  namespace inject = tk::sdl::inject;
+  switch (kind) {
+    case Fault::Close: inject::CloseRequest(); break;
+    case Fault::Escape: inject::KeyDown(SDLK_ESCAPE); break;
+    case Fault::DoubleClick: inject::DoubleClick(tk::mbLeft, 300, 200); break;
+  }
+}
 Probe g_probe;
 
 // The hooks every child runs with. The tick counter advances 16 ms per reading,
@@ -63,20 +75,17 @@ void InstallHooks() {
   });
   tk::hooks::SetPumpObserver([](std::uint64_t pump) {
     g_probe.LastPump = pump;
+    if (pump == g_probe.LaterAt) Inject(g_probe.LaterKind);
     if (pump != g_probe.InjectAt) return;
     g_probe.Injected = true;
     g_probe.TickReadsAtInjection = g_probe.TickReads;
     g_probe.PumpOfLastReadAtInjection = g_probe.PumpOfLastRead;
-    namespace inject = tk::sdl::inject;
-    switch (g_probe.Kind) {
-      case Fault::Close: inject::CloseRequest(); break;
-      case Fault::Escape: inject::KeyDown(SDLK_ESCAPE); break;
-      case Fault::DoubleClick: inject::DoubleClick(tk::mbLeft, 300, 200); break;
-    }
+    Inject(g_probe.Kind);
   });
   tk::hooks::SetMessageBoxHook([](const tk::hooks::MessageBoxCall& call) {
     std::string at = "centred";
     if (call.X && call.Y) at = std::to_string(*call.X) + "," + std::to_string(*call.Y);
+    child::Report("boxpump=" + std::to_string(tk::hooks::PumpCount()));
     child::Report("BOX " + std::to_string(static_cast<int>(call.Type)) + " " + at + " " +
                   call.Text);
     return tk::mrOk;
@@ -93,15 +102,19 @@ void InstallHooks() {
 }
 
 // The demonstration as its main program runs it.
-void RunDemonstration(Fault kind, std::uint64_t pump) {
+void RunDemonstration(Fault kind, std::uint64_t pump, Fault laterKind = Fault::Close,
+                      std::uint64_t laterPump = 0) {
   g_probe = Probe{};
   g_probe.Kind = kind;
   g_probe.InjectAt = pump;
+  g_probe.LaterKind = laterKind;
+  g_probe.LaterAt = laterPump;
   FontName = kBeforeStop;  // the stop step empties it
   auto* app = new TAnwendung();
   child::Report("client=" + std::to_string(ScreenForm->ClientWidth()) + "," +
                 std::to_string(ScreenForm->ClientHeight()));
   app->Run();
+  child::Report("run_returned_at=" + std::to_string(tk::hooks::PumpCount()));
   child::Report("RUN RETURNED");
   app->Release();
   child::Report("RELEASED");
@@ -218,6 +231,40 @@ TEST_F(FaultAtEveryPump, DoubleClickEndsTheLoopAfterAtMostOneMoreStepOfEachBall)
     ASSERT_NE(box, r.Lines.end());
     ASSERT_EQ(box + 1, std::find(r.Lines.begin(), r.Lines.end(), "RELEASED"))
         << "Release returns right after the box";
+  }
+}
+
+// After the double-click the scene is released, and every release pumps (the
+// balls' last toggles, the pens' releases): a close request or Escape there still
+// ends the program at that pump, with the scene half released, without "Beenden".
+TEST_F(FaultAtEveryPump, CloseOrEscapeWhileTheSceneIsReleasedEndsTheProgramThere) {
+  constexpr std::uint64_t kClick = 100;  // in the first turn of the loop
+  const child::Result ref =
+      child::Run([] { RunDemonstration(Fault::DoubleClick, kClick); }, std::chrono::seconds(20));
+  ASSERT_TRUE(ref.ExitedWith(0)) << ref.Describe();
+  const std::uint64_t from = Number(ref, "run_returned_at"), to = Number(ref, "boxpump");
+  ASSERT_GT(to, from + 10) << "the release pumps";
+  const int count = static_cast<int>(to - from);
+  for (const Fault later : {Fault::Close, Fault::Escape}) {
+    const int parallel = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 8u));
+    const auto results = child::RunMany(
+        count,
+        [later, from](int i) { RunDemonstration(Fault::DoubleClick, kClick, later, from + 1 + i); },
+        parallel, std::chrono::seconds(20));
+    for (int i = 0; i < count; ++i) {
+      const child::Result& r = results[i];
+      const std::uint64_t pump = from + 1 + i;
+      ExpectCleanEnd(r, static_cast<int>(pump));
+      SCOPED_TRACE((later == Fault::Close ? "close request" : "Escape") +
+                   std::string(" during the release, at pump ") + std::to_string(pump));
+      EXPECT_EQ(r.Count("RUN RETURNED"), 1);
+      EXPECT_EQ(r.Count("RELEASED"), 0);
+      EXPECT_EQ(Number(r, "lastpump"), pump);
+      EXPECT_EQ(r.Count("BOX"), later == Fault::Escape ? 1 : 0);
+      EXPECT_EQ(r.Count("BOX " + std::to_string(static_cast<int>(tk::mtCustom)) + " centred " +
+                        kEscapeText),
+                later == Fault::Escape ? 1 : 0);
+    }
   }
 }
 
