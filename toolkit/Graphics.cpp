@@ -24,16 +24,11 @@ raster::Mix MixOf(TPenMode mode, TColor c) {
 
 raster::FillPattern PatternOf(TBrushStyle s) {
   switch (s) {
-    case bsSolid:
-      return raster::FillPattern::Solid;
-    case bsHorizontal:
-      return raster::FillPattern::Horizontal;
-    case bsBDiagonal:
-      return raster::FillPattern::BDiagonal;
-    case bsCross:
-      return raster::FillPattern::Cross;
-    case bsClear:
-      break;
+    case bsSolid: return raster::FillPattern::Solid;
+    case bsHorizontal: return raster::FillPattern::Horizontal;
+    case bsBDiagonal: return raster::FillPattern::BDiagonal;
+    case bsCross: return raster::FillPattern::Cross;
+    case bsClear: break;
   }
   return raster::FillPattern::None;
 }
@@ -93,10 +88,9 @@ void TCanvas::TextOut(std::int32_t x, std::int32_t y, const std::string& text) {
     // The cells end where the text ends, however far right that is.
     const std::int64_t right = std::int64_t{x} + width;
     const std::int64_t bottom = std::int64_t{y} + face.Height();
-    surface_.Touch(raster::FillRect(surface_.Picture(), x, y,
-                                    static_cast<std::int32_t>(right > INT32_MAX ? INT32_MAX : right),
-                                    static_cast<std::int32_t>(bottom > INT32_MAX ? INT32_MAX : bottom),
-                                    ToRgb(brush_.Color())));
+    surface_.Touch(raster::FillRect(
+        surface_.Picture(), x, y, static_cast<std::int32_t>(right > INT32_MAX ? INT32_MAX : right),
+        static_cast<std::int32_t>(bottom > INT32_MAX ? INT32_MAX : bottom), ToRgb(brush_.Color())));
   }
   surface_.Touch(face.Draw(surface_.Picture(), x, y, text, ToRgb(font_.Color())));
   const std::int64_t next = std::int64_t{x} + width;
