@@ -155,6 +155,7 @@ const std::string& TApplication::Title() const {
 }
 
 void TApplication::Shutdown() {
+  sdl::BeginShutdown();
   if (g_shutdownObserver != nullptr) (*g_shutdownObserver)();
   sdl::AttachMainWindow(nullptr);
   Screen.SetActiveForm(nullptr);

@@ -1,9 +1,13 @@
 #include "toolkit/sdl/Window.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "toolkit/Cp1252.h"
@@ -17,6 +21,32 @@ hooks::PresentStats g_stats;
 
 namespace {
 bool g_videoReady = false;
+bool g_shuttingDown = false;
+
+// Xlib ends the process when its connection to the display breaks (the X server
+// went away), and would do so from inside whatever X call noticed it, exit
+// handlers included, where a second exit never finishes. Our handler says what
+// happened, stops all further talk to the display, and ends the process once.
+int OnDisplayLost(void*) {
+  g_videoReady = false;
+  std::fprintf(stderr, "korvel: the connection to the display was lost; the program ends\n");
+  if (g_shuttingDown) _exit(1);  // already in the exit handlers
+  g_shuttingDown = true;
+  std::exit(1);
+}
+
+void WatchTheDisplayConnection() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver == nullptr || std::strcmp(driver, "x11") != 0) return;
+  // SDL loaded Xlib; take its handler setter from the library already in memory.
+  void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+  if (xlib == nullptr) return;
+  using Handler = int (*)(void*);
+  using SetHandler = Handler (*)(Handler);
+  if (auto set = reinterpret_cast<SetHandler>(dlsym(xlib, "XSetIOErrorHandler")))
+    set(OnDisplayLost);
+  dlclose(xlib);  // still loaded: SDL holds it
+}
 constexpr std::int64_t kFrameNs = 16'666'667;  // one frame of a 60 Hz display
 
 std::int64_t PreciseNowNs() {
@@ -52,10 +82,13 @@ bool InitVideo(std::string& reason) {
     return false;
   }
   g_videoReady = true;
+  WatchTheDisplayConnection();
   InstallEventWatch();
   SDL_StartTextInput();
   return true;
 }
+
+void BeginShutdown() { g_shuttingDown = true; }
 
 void QuitVideo() {
   if (!g_videoReady) return;

@@ -17,6 +17,8 @@ namespace tk::sdl {
 
 // Opens the video system. Returns false with the reason when no display can be had.
 bool InitVideo(std::string& reason);
+// The process is ending: a display lost from now on ends it without exit handlers.
+void BeginShutdown();
 void QuitVideo();
 bool VideoReady();
 // Whether a window manager can be expected to answer (not for the headless drivers).
