@@ -4,7 +4,7 @@
 The format is fuzz_pen.cpp's: an opcode byte, a pen-slot byte, then the
 operation's arguments (doubles as 8 raw little-endian bytes, int32 as 4 bytes,
 texts as a length byte and the bytes). Every operation appears, with ordinary
-values and with the special ones: NaN, infinities, huge, tiny, negative zero.
+values and with the extreme ones: NaN, infinities, huge, tiny, negative zero.
 
     make_corpus.py [DIRECTORY]
 """
@@ -79,7 +79,7 @@ def seeds():
             + op(WRITE_TEXT, 0, text(b"Welt")) + op(WRITE_NUMBER, 0, f64(2.5))
             + op(SET_COLOR, 0, i32(10)) + op(SET_FILL, 0, i32(1)) + op(SET_WIDTH, 0, i32(5))
             + op(DRAW_RECT, 0, f64(-40) + f64(-40)) + op(RELEASE, 0))
-    # Each numeric operation with each special value.
+    # Each numeric operation with each extreme value.
     for name, code, nargs in (("moveby", MOVE_BY, 1), ("moveto", MOVE_TO, 2), ("turnby", TURN_BY, 1),
                               ("turnto", TURN_TO, 1), ("rect", DRAW_RECT, 2),
                               ("circle", DRAW_CIRCLE, 1), ("number", WRITE_NUMBER, 1)):
@@ -89,15 +89,15 @@ def seeds():
             body += op(code, 1, v + (other if nargs == 2 else b""))
             if code in (TURN_BY, TURN_TO):
                 body += op(MOVE_BY, 1, f64(25)) + op(GET, 1, b"\x02")
-        s[f"special_{name}"] = body
-    # Figures at the special positions, in every mode and fill.
+        s[f"extreme_{name}"] = body
+    # Figures at the extreme positions, in every mode and fill.
     body = b""
     for i, v in enumerate(SPECIAL):
         slot = i % 8
         body += (op(NEW_BUNT, slot) + op(SET_FILL, slot, i32(1 + i % 4))
                  + op(SET_INVERT if i % 2 else SET_ERASE, slot) + op(MOVE_TO, slot, v + v)
                  + op(DRAW_CIRCLE, slot, f64(30)) + op(DRAW_RECT, slot, f64(-20) + f64(20)))
-    s["figures_at_special_positions"] = body
+    s["figures_at_extreme_positions"] = body
     # Colours, patterns and widths.
     body = op(NEW_BUNT, 2) + op(MOVE_TO, 2, f64(100) + f64(100))
     for v in INTS:
