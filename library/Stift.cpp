@@ -1,24 +1,14 @@
 #include "Stift.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <limits>
-#include <numbers>
 
 #include "mKorvel.h"
 #include "toolkit/Dialogs.h"
 
 namespace {
 bool AnyNaN(double a, double b) { return std::isnan(a) || std::isnan(b); }
-
-// sin(a) and cos(a) for a = (90 - heading) * pi / 180: MoveBy goes X + sin(a) * d,
-// Y - cos(a) * d.
-void DirectionFor(double heading, double& sin, double& cos) {
-  const double a = (90 - heading) * std::numbers::pi / 180;
-  sin = std::sin(a);
-  cos = std::cos(a);
-}
 
 // Lines are clipped to this square before their ends are rounded: beyond it the
 // rounding saturates each coordinate on its own, which would turn the line (a line
@@ -70,19 +60,6 @@ Clip ClipFar(double& x0, double& y0, double& x1, double& y1) {
 
 void Stift::Pump() { KeyBuffer->ProcessEvents(); }
 
-const Stift::Direction& Stift::DirectionOf(double heading) {
-  const auto bits = std::bit_cast<std::uint64_t>(heading);
-  // Multiplying by 2^64 / golden ratio spreads the few bits in which headings differ
-  // (the low mantissa bits of whole degrees are all zero) over the top bits.
-  Direction* set = Directions[(bits * 0x9E3779B97F4A7C15u) >> (64 - kDirectionSetBits)];
-  if (set[0].HeadingBits == bits) return set[0];
-  if (set[1].HeadingBits == bits) return set[1];
-  set[1] = set[0];  // the older one goes
-  set[0].HeadingBits = bits;
-  DirectionFor(heading, set[0].Sin, set[0].Cos);
-  return set[0];
-}
-
 Stift::Stift() {
   using namespace tk;
   TForm* form = Screen.ActiveForm();
@@ -91,10 +68,6 @@ Stift::Stift() {
     Halt();
   }
   Canvas = form->Canvas();
-  // Every kept direction starts as heading 0's, whose bits are all zero.
-  Direction zero;
-  DirectionFor(0, zero.Sin, zero.Cos);
-  for (auto& set : Directions) set[0] = set[1] = zero;
   LinePen = new TPen();
   FillBrush = new TBrush();
   PenColor = clBlack;
@@ -118,7 +91,7 @@ Stift::Stift() {
 
 void Stift::MoveBy(double distance) {
   Pump();
-  const Direction& d = DirectionOf(Heading);
+  const HeadingCache::Direction& d = Directions.Of(Heading);
   MoveTo(X + d.Sin * distance, Y - d.Cos * distance);
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "HeadingCache.h"
 #include "toolkit/Graphics.h"
 #include "toolkit/System.h"
 
@@ -59,18 +60,7 @@ class Stift : public tk::TObject {
   double Y = 0;
 
  private:
-  // The direction MoveBy goes for one heading. Turtle programs turn by the same
-  // angles again and again, so their headings repeat: the pen keeps the sine and
-  // cosine of recent headings (16 sets of two, chosen by the heading's bits; a
-  // heading's bit pattern is its key, so NaN and -0 are keys like any other).
-  struct Direction {
-    std::uint64_t HeadingBits = 0;
-    double Sin = 0;
-    double Cos = 0;
-  };
-  static constexpr int kDirectionSetBits = 4;
-  const Direction& DirectionOf(double heading);
-  Direction Directions[1 << kDirectionSetBits][2];
+  HeadingCache Directions;  // sine and cosine of recent headings, for MoveBy
 
   void Pump();
   // Step 4 of both figures: the canvas takes the pen's line pen, fill brush and

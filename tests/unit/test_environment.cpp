@@ -128,7 +128,7 @@ TEST(NoFontDeathTest, OneWarningThenTheProgramRunsAndTextDrawsNothing) {
 // child reports each wait's readings and the time it lasted on the counter.
 void RunDemoOnTicksFrom(std::uint32_t base, std::uint64_t doubleClickAt) {
   struct Clock {
-    std::uint32_t Base;
+    std::uint32_t Base = 0;
     std::uint64_t Reads = 0;
     std::uint64_t LastPump = ~0ull;
     std::uint32_t First = 0, Last = 0;
@@ -136,7 +136,8 @@ void RunDemoOnTicksFrom(std::uint32_t base, std::uint64_t doubleClickAt) {
     std::string Waits;
   };
   static Clock clock;
-  clock = Clock{base};
+  clock = Clock{};
+  clock.Base = base;
   const auto endWait = [] {
     if (clock.InWait == 0) return;
     clock.Waits += std::to_string(clock.InWait) + ":" +
