@@ -166,6 +166,10 @@ struct Box {
   Box(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2)
       : L(std::min(x1, x2)), T(std::min(y1, y2)), R(std::max(x1, x2)), B(std::max(y1, y2)) {}
   bool Empty() const { return R <= L || B <= T; }
+  // Whether nothing of the box lies on the bitmap.
+  bool Misses(const Bitmap& bmp) const {
+    return Empty() || R <= 0 || B <= 0 || L >= bmp.Width() || T >= bmp.Height();
+  }
 };
 
 // ---- Lines -----------------------------------------------------------------------
@@ -653,9 +657,7 @@ TRect Line(Bitmap& bmp, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::
 TRect Rectangle(Bitmap& bmp, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
                 std::int32_t penWidth, Mix outline, const Fill& fill) {
   const Box box(x1, y1, x2, y2);
-  if (box.Empty() || box.R <= 0 || box.B <= 0 || box.L >= bmp.Width() || box.T >= bmp.Height()) {
-    return {};
-  }
+  if (box.Misses(bmp)) return {};
   const i64 p = std::max<std::int32_t>(penWidth, 1);
   const Op edge(outline), inside(fill.PixelMix);
   Painter paint(bmp);
@@ -683,9 +685,7 @@ TRect Rectangle(Bitmap& bmp, std::int32_t x1, std::int32_t y1, std::int32_t x2, 
 TRect Ellipse(Bitmap& bmp, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
               std::int32_t penWidth, Mix outline, const Fill& fill) {
   const Box box(x1, y1, x2, y2);
-  if (box.Empty() || box.R <= 0 || box.B <= 0 || box.L >= bmp.Width() || box.T >= bmp.Height()) {
-    return {};
-  }
+  if (box.Misses(bmp)) return {};
   const i64 p = std::max<std::int32_t>(penWidth, 1);
   const i64 a = box.R - box.L, b = box.B - box.T;
   if (ShapeCache::Holds(a, b))

@@ -530,55 +530,60 @@ TEST(LineReference, RandomWideLinesMatchTheDistanceRule) {
 
 class FigureTest : public ::testing::Test {
  protected:
+  struct Case {
+    int x1, y1, x2, y2, pen;
+    std::vector<std::string> art;
+  };
+  using Figure = TRect (*)(Bitmap&, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+                           std::int32_t, Mix, const Fill&);
+
+  // Draws each case on a clear 8x6 picture and compares it with the case's art.
+  void ExpectArt(Figure draw, const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message()
+                   << c.x1 << "," << c.y1 << "," << c.x2 << "," << c.y2 << " pen " << c.pen);
+      bmp_.Fill(0);
+      draw(bmp_, c.x1, c.y1, c.x2, c.y2, c.pen, kEdge, kInside);
+      EXPECT_EQ(Art(bmp_), c.art);
+    }
+  }
+
   Bitmap bmp_{8, 6, 0};
 };
 
 TEST_F(FigureTest, RectangleOutlineIsABandInsideTheBox) {
-  struct Case {
-    int x1, y1, x2, y2, pen;
-    std::vector<std::string> art;
-  };
-  const Case cases[] = {
-      {1, 1, 7, 5, 1, {"........", ".OOOOOO.", ".OIIIIO.", ".OIIIIO.", ".OOOOOO.", "........"}},
-      {7, 5, 1, 1, 1, {"........", ".OOOOOO.", ".OIIIIO.", ".OIIIIO.", ".OOOOOO.", "........"}},
-      {1, 5, 7, 1, 0, {"........", ".OOOOOO.", ".OIIIIO.", ".OIIIIO.", ".OOOOOO.", "........"}},
-      {0, 0, 8, 6, 2, {"OOOOOOOO", "OOOOOOOO", "OOIIIIOO", "OOIIIIOO", "OOOOOOOO", "OOOOOOOO"}},
-      // The band is wider than half the box: all of it is outline.
-      {0, 0, 8, 6, 3, {"OOOOOOOO", "OOOOOOOO", "OOOOOOOO", "OOOOOOOO", "OOOOOOOO", "OOOOOOOO"}},
-      {1, 1, 4, 5, 2, {"........", ".OOO....", ".OOO....", ".OOO....", ".OOO....", "........"}},
-      {2, 2, 3, 3, 1, {"........", "........", "..O.....", "........", "........", "........"}},
-      {-3, -3, 4, 3, 1, {"IIIO....", "IIIO....", "OOOO....", "........", "........", "........"}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message()
-                 << c.x1 << "," << c.y1 << "," << c.x2 << "," << c.y2 << " pen " << c.pen);
-    bmp_.Fill(0);
-    Rectangle(bmp_, c.x1, c.y1, c.x2, c.y2, c.pen, kEdge, kInside);
-    EXPECT_EQ(Art(bmp_), c.art);
-  }
+  ExpectArt(
+      &Rectangle,
+      {
+          {1, 1, 7, 5, 1, {"........", ".OOOOOO.", ".OIIIIO.", ".OIIIIO.", ".OOOOOO.", "........"}},
+          {7, 5, 1, 1, 1, {"........", ".OOOOOO.", ".OIIIIO.", ".OIIIIO.", ".OOOOOO.", "........"}},
+          {1, 5, 7, 1, 0, {"........", ".OOOOOO.", ".OIIIIO.", ".OIIIIO.", ".OOOOOO.", "........"}},
+          {0, 0, 8, 6, 2, {"OOOOOOOO", "OOOOOOOO", "OOIIIIOO", "OOIIIIOO", "OOOOOOOO", "OOOOOOOO"}},
+          // The band is wider than half the box: all of it is outline.
+          {0, 0, 8, 6, 3, {"OOOOOOOO", "OOOOOOOO", "OOOOOOOO", "OOOOOOOO", "OOOOOOOO", "OOOOOOOO"}},
+          {1, 1, 4, 5, 2, {"........", ".OOO....", ".OOO....", ".OOO....", ".OOO....", "........"}},
+          {2, 2, 3, 3, 1, {"........", "........", "..O.....", "........", "........", "........"}},
+          {-3,
+           -3,
+           4,
+           3,
+           1,
+           {"IIIO....", "IIIO....", "OOOO....", "........", "........", "........"}},
+      });
 }
 
 TEST_F(FigureTest, EllipseIsTheSetOfPixelCentresInside) {
-  struct Case {
-    int x1, y1, x2, y2, pen;
-    std::vector<std::string> art;
-  };
-  const Case cases[] = {
-      {0, 0, 8, 6, 1, {"..OOOO..", ".OIIIIO.", "OIIIIIIO", "OIIIIIIO", ".OIIIIO.", "..OOOO.."}},
-      {8, 6, 0, 0, 1, {"..OOOO..", ".OIIIIO.", "OIIIIIIO", "OIIIIIIO", ".OIIIIO.", "..OOOO.."}},
-      {0, 0, 8, 6, 2, {"..OOOO..", ".OOOOOO.", "OOIIIIOO", "OOIIIIOO", ".OOOOOO.", "..OOOO.."}},
-      // A circle of radius 1: all four pixels, all outline.
-      {3, 2, 5, 4, 1, {"........", "........", "...OO...", "...OO...", "........", "........"}},
-      {3, 2, 4, 3, 1, {"........", "........", "...O....", "........", "........", "........"}},
-      {0, 0, 8, 1, 1, {"OOOOOOOO", "........", "........", "........", "........", "........"}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message()
-                 << c.x1 << "," << c.y1 << "," << c.x2 << "," << c.y2 << " pen " << c.pen);
-    bmp_.Fill(0);
-    Ellipse(bmp_, c.x1, c.y1, c.x2, c.y2, c.pen, kEdge, kInside);
-    EXPECT_EQ(Art(bmp_), c.art);
-  }
+  ExpectArt(
+      &Ellipse,
+      {
+          {0, 0, 8, 6, 1, {"..OOOO..", ".OIIIIO.", "OIIIIIIO", "OIIIIIIO", ".OIIIIO.", "..OOOO.."}},
+          {8, 6, 0, 0, 1, {"..OOOO..", ".OIIIIO.", "OIIIIIIO", "OIIIIIIO", ".OIIIIO.", "..OOOO.."}},
+          {0, 0, 8, 6, 2, {"..OOOO..", ".OOOOOO.", "OOIIIIOO", "OOIIIIOO", ".OOOOOO.", "..OOOO.."}},
+          // A circle of radius 1: all four pixels, all outline.
+          {3, 2, 5, 4, 1, {"........", "........", "...OO...", "...OO...", "........", "........"}},
+          {3, 2, 4, 3, 1, {"........", "........", "...O....", "........", "........", "........"}},
+          {0, 0, 8, 1, 1, {"OOOOOOOO", "........", "........", "........", "........", "........"}},
+      });
 }
 
 TEST(EllipseShape, TwentyBoxGivesARoundDisc) {
