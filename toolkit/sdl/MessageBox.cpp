@@ -75,18 +75,7 @@ void Paint(Bitmap& bmp, const Layout& l, const BoxRequest& r) {
                            b.Top + (kButtonH - face.Height()) / 2, ok, kText);
 }
 
-void Show(SDL_Window* win, const Bitmap& bmp) {
-  SDL_Surface* s = SDL_GetWindowSurface(win);
-  if (s == nullptr) return;
-  const int w = std::min(s->w, bmp.Width());
-  const int h = std::min(s->h, bmp.Height());
-  if (w <= 0 || h <= 0) return;
-  if (SDL_MUSTLOCK(s)) SDL_LockSurface(s);
-  SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_RGB888, bmp.Data(), bmp.Width() * 4, s->format->format,
-                    s->pixels, s->pitch);
-  if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
-  SDL_UpdateWindowSurface(win);
-}
+void Show(SDL_Window* win, const Bitmap& bmp) { CopyToWindow(win, bmp, bmp.Bounds()); }
 
 bool Inside(const TRect& r, int x, int y) {
   return x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom;

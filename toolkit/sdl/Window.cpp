@@ -211,27 +211,14 @@ void Window::SyncSize(bool exact) {
   if (changed) surface_.Touch(pic.Bounds());
 }
 
-void Window::Present(bool all) {
-  if (all) surface_.Touch(surface_.Picture().Bounds());
-  const TRect dirty = surface_.Dirty().Intersected(surface_.Picture().Bounds());
-  const std::int64_t waitedSince = surface_.FirstChangeNs();
-  surface_.ClearDirty();
-  lastPresentNs_ = CoarseNowNs();
-  lastPresentPreciseNs_ = PreciseNowNs();
-  if (dirty.Empty() || (SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN) == 0) return;
-  ++g_stats.Presents;
-  g_stats.Pixels += static_cast<std::uint64_t>(dirty.Right - dirty.Left) *
-                    static_cast<std::uint64_t>(dirty.Bottom - dirty.Top);
-  g_stats.MaxLatencyNs = std::max(g_stats.MaxLatencyNs, lastPresentPreciseNs_ - waitedSince);
-  SDL_Surface* screen = SDL_GetWindowSurface(window_);
+void CopyToWindow(SDL_Window* window, const Bitmap& pic, const TRect& part) {
+  SDL_Surface* screen = SDL_GetWindowSurface(window);
   if (screen == nullptr) return;
-  const Bitmap& pic = surface_.Picture();
-  const TRect r = dirty.Intersected({0, 0, screen->w, screen->h});
+  const TRect r = part.Intersected(pic.Bounds()).Intersected({0, 0, screen->w, screen->h});
   if (r.Empty()) return;
   const int w = r.Right - r.Left;
   const int h = r.Bottom - r.Top;
   const std::uint32_t* src = pic.Row(r.Top) + r.Left;
-  const int srcPitch = pic.Width() * 4;
   if (SDL_MUSTLOCK(screen)) SDL_LockSurface(screen);
   auto* dst = static_cast<std::uint8_t*>(screen->pixels) +
               static_cast<std::ptrdiff_t>(r.Top) * screen->pitch +
@@ -244,12 +231,27 @@ void Window::Present(bool all) {
                   static_cast<std::size_t>(w) * 4);
     }
   } else {
-    SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_RGB888, src, srcPitch, screen->format->format, dst,
-                      screen->pitch);
+    SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_RGB888, src, pic.Width() * 4, screen->format->format,
+                      dst, screen->pitch);
   }
   if (SDL_MUSTLOCK(screen)) SDL_UnlockSurface(screen);
   const SDL_Rect rect{r.Left, r.Top, w, h};
-  SDL_UpdateWindowSurfaceRects(window_, &rect, 1);
+  SDL_UpdateWindowSurfaceRects(window, &rect, 1);
+}
+
+void Window::Present(bool all) {
+  if (all) surface_.Touch(surface_.Picture().Bounds());
+  const TRect dirty = surface_.Dirty().Intersected(surface_.Picture().Bounds());
+  const std::int64_t waitedSince = surface_.FirstChangeNs();
+  surface_.ClearDirty();
+  lastPresentNs_ = CoarseNowNs();
+  lastPresentPreciseNs_ = PreciseNowNs();
+  if (dirty.Empty() || (SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN) == 0) return;
+  ++g_stats.Presents;
+  g_stats.Pixels += static_cast<std::uint64_t>(dirty.Right - dirty.Left) *
+                    static_cast<std::uint64_t>(dirty.Bottom - dirty.Top);
+  g_stats.MaxLatencyNs = std::max(g_stats.MaxLatencyNs, lastPresentPreciseNs_ - waitedSince);
+  CopyToWindow(window_, surface_.Picture(), dirty);
 }
 
 bool Window::MaybePresent(std::int64_t nowNs) {

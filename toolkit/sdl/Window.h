@@ -26,6 +26,9 @@ bool HasWindowManager();
 // Size of display 0.
 void DisplaySize(std::int32_t& w, std::int32_t& h);
 
+// Copies a part of a picture to an SDL window and puts it on the screen.
+void CopyToWindow(SDL_Window* window, const Bitmap& picture, const TRect& part);
+
 class Window {
  public:
   explicit Window(TForm& form);
