@@ -33,18 +33,6 @@ raster::FillPattern PatternOf(TBrushStyle s) {
   return raster::FillPattern::None;
 }
 
-// Records a changed region for the next present. Short lines and single pixels,
-// the pens' most common drawing, mostly fall inside the region already waiting
-// to be presented: then there is nothing to record.
-void TouchChanged(detail::Surface& surface, const TRect& r) {
-  const TRect& waiting = surface.Dirty();
-  if (r.Empty() || (r.Left >= waiting.Left && r.Right <= waiting.Right && r.Top >= waiting.Top &&
-                    r.Bottom <= waiting.Bottom)) {
-    return;
-  }
-  surface.Touch(r);
-}
-
 }  // namespace
 
 TCanvas::TCanvas(detail::Surface& surface) : surface_(surface) {
@@ -52,8 +40,8 @@ TCanvas::TCanvas(detail::Surface& surface) : surface_(surface) {
 }
 
 void TCanvas::LineTo(std::int32_t x, std::int32_t y) {
-  TouchChanged(surface_, raster::Line(surface_.Picture(), pos_.X, pos_.Y, x, y, pen_.Width(),
-                                      MixOf(pen_.Mode(), pen_.Color())));
+  surface_.Touch(raster::Line(surface_.Picture(), pos_.X, pos_.Y, x, y, pen_.Width(),
+                              MixOf(pen_.Mode(), pen_.Color())));
   pos_ = {x, y};
 }
 
@@ -66,7 +54,7 @@ void TCanvas::SetPixel(std::int32_t x, std::int32_t y, TColor c) {
   Bitmap& pic = surface_.Picture();
   if (!pic.Contains(x, y)) return;
   pic.Set(x, y, ToRgb(c));
-  TouchChanged(surface_, {x, y, x + 1, y + 1});
+  surface_.Touch({x, y, x + 1, y + 1});
 }
 
 void TCanvas::Rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {

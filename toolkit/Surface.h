@@ -17,6 +17,12 @@ class Surface {
 
   // Marks a changed region (clipped to the picture) for the next present.
   void Touch(const TRect& r) {
+    // Short lines and single pixels, the pens' most common drawing, mostly fall
+    // inside the region already waiting: then there is nothing to record.
+    if (r.Empty() || (r.Left >= dirty_.Left && r.Right <= dirty_.Right && r.Top >= dirty_.Top &&
+                      r.Bottom <= dirty_.Bottom)) {
+      return;
+    }
     const TRect visible = r.Intersected(picture_.Bounds());
     if (visible.Empty()) return;
     if (dirty_.Empty()) firstChangeNs_ = NowNs();  // how long it waits to be seen
