@@ -19,7 +19,6 @@ Window* g_main = nullptr;
 // Set whenever anything enters SDL's queue (a test's SDL_PushEvent included), so
 // such events are handled at the very next pump.
 std::atomic<bool> g_queued{false};
-bool g_modal = false;
 bool g_closeHandled = false;
 // A present is close to due: checked at every pump until it is made.
 bool g_presentDue = false;
@@ -137,9 +136,6 @@ std::int64_t ToNs(const timespec& ts) {
 void AttachMainWindow(Window* w) { g_main = w; }
 
 void InstallEventWatch() { SDL_AddEventWatch(WatchQueue, nullptr); }
-
-void SetModal(bool modal) { g_modal = modal; }
-bool Modal() { return g_modal; }
 
 std::int64_t CoarseNowNs() {
   timespec ts{};

@@ -14,9 +14,6 @@ void AttachMainWindow(Window* w);
 void Pump();
 // Starts watching SDL's queue (called once the video system is up).
 void InstallEventWatch();
-// Whether a modal box is open: input and close requests for the form are dropped.
-void SetModal(bool modal);
-bool Modal();
 // A coarse monotonic time in nanoseconds (cheap to read).
 std::int64_t CoarseNowNs();
 

@@ -118,7 +118,6 @@ void RunMessageBox(const BoxRequest& request) {
   SDL_RaiseWindow(win);
   Show(win, bmp);
 
-  SetModal(true);
   bool pressedOnButton = false;
   bool done = false;
   while (!done) {
@@ -166,7 +165,6 @@ void RunMessageBox(const BoxRequest& request) {
   SDL_DestroyWindow(win);
   SDL_PumpEvents();
   SDL_FilterEvents(DropBoxEvents, reinterpret_cast<void*>(static_cast<std::uintptr_t>(id)));
-  SetModal(false);
   if (main != nullptr) {
     // Without a window manager focus would stay nowhere.
     SDL_RaiseWindow(SDL_GetWindowFromID(main->Id()));

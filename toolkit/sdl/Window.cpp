@@ -47,13 +47,8 @@ void WatchTheDisplayConnection() {
     set(OnDisplayLost);
   dlclose(xlib);  // still loaded: SDL holds it
 }
-constexpr std::int64_t kFrameNs = 16'666'667;  // one frame of a 60 Hz display
 
-std::int64_t PreciseNowNs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-}
+constexpr std::int64_t kFrameNs = 16'666'667;  // one frame of a 60 Hz display
 
 // How far the coarse clock may lag behind the precise one: its resolution.
 std::int64_t CoarseStepNs() {
@@ -245,7 +240,7 @@ void Window::Present(bool all) {
   const std::int64_t waitedSince = surface_.FirstChangeNs();
   surface_.ClearDirty();
   lastPresentNs_ = CoarseNowNs();
-  lastPresentPreciseNs_ = PreciseNowNs();
+  lastPresentPreciseNs_ = detail::Surface::NowNs();
   if (dirty.Empty() || (SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN) == 0) return;
   ++g_stats.Presents;
   g_stats.Pixels += static_cast<std::uint64_t>(dirty.Right - dirty.Left) *
@@ -259,7 +254,7 @@ bool Window::MaybePresent(std::int64_t nowNs) {
   // The coarse clock only says that a frame may have passed; the precise one (a
   // little dearer to read) decides, so presents come once a frame, not sooner.
   if (nowNs - lastPresentNs_ < kFrameNs - CoarseStepNs()) return false;
-  if (PreciseNowNs() - lastPresentPreciseNs_ < kFrameNs) return true;
+  if (detail::Surface::NowNs() - lastPresentPreciseNs_ < kFrameNs) return true;
   Present(false);
   return false;
 }
