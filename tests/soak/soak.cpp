@@ -23,6 +23,7 @@
 #include <string>
 
 #include "mTAnwendung.h"
+#include "support/Env.h"
 #include "toolkit/TestHooks.h"
 #include "toolkit/sdl/Inject.h"
 
@@ -104,8 +105,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: korvel_soak [TURNS [release|close|escape]]\n");
     return 2;
   }
-  setenv("SDL_VIDEODRIVER", "dummy", 0);
-  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  testenv::Set("SDL_VIDEODRIVER", "dummy", false);
+  testenv::Set("SDL_AUDIODRIVER", "dummy", false);
   // Virtual time: every reading of the tick counter is 16 ms later, so each ball's
   // Wait(1) ends at its second reading and the run is as fast as the drawing.
   static std::uint32_t now = 0;

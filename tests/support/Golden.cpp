@@ -44,8 +44,7 @@ void ExpectMatchesGolden(const tk::Bitmap& got, const std::string& name) {
   }
   if (wrong == 0) return;
   const std::string actual =
-      (std::filesystem::canonical("/proc/self/exe").parent_path() / (name + ".actual.png"))
-          .string();
+      (std::filesystem::path(KORVEL_TEST_OUTPUT_DIR) / (name + ".actual.png")).string();
   const bool saved = tk::png::Save(got, actual);
   ADD_FAILURE() << wrong << " pixels differ from " << golden << ", the first at " << firstX << ","
                 << firstY << " (0x" << std::hex << got.At(firstX, firstY) << " instead of 0x"

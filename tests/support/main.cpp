@@ -4,9 +4,11 @@
 
 #include <cstdlib>
 
+#include "support/Env.h"
+
 int main(int argc, char** argv) {
-  setenv("SDL_VIDEODRIVER", "dummy", 0);
-  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  testenv::Set("SDL_VIDEODRIVER", "dummy", false);
+  testenv::Set("SDL_AUDIODRIVER", "dummy", false);
   ::testing::InitGoogleTest(&argc, argv);
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   return RUN_ALL_TESTS();

@@ -5,8 +5,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <unistd.h>
+#endif
 
 #include <cstdint>
 #include <cstdio>
@@ -17,10 +19,13 @@
 #include <vector>
 
 #include "mTAnwendung.h"
+#include "support/Env.h"
 #include "support/Harness.h"
 #include "toolkit/TestHooks.h"
 #include "toolkit/sdl/Inject.h"
+#ifndef _WIN32
 #include "unit/ChildProcess.h"
+#endif
 
 namespace {
 
@@ -32,9 +37,9 @@ using ::testing::HasSubstr;
 // An X display that cannot exist; the library's first need of the video system
 // must say so and end the program with 1, not 0 and not a crash.
 void UseAMissingDisplay() {
-  setenv("SDL_VIDEODRIVER", "x11", 1);
-  setenv("DISPLAY", ":99999", 1);
-  unsetenv("WAYLAND_DISPLAY");
+  testenv::Set("SDL_VIDEODRIVER", "x11");
+  testenv::Set("DISPLAY", ":99999");
+  testenv::Unset("WAYLAND_DISPLAY");
 }
 
 TEST(NoDisplayDeathTest, OpeningTheWindowSaysWhyAndExitsWithOne) {
@@ -60,6 +65,10 @@ TEST(NoDisplayDeathTest, APenBeforeTheWindowCannotShowItsBoxAndSaysWhy) {
       ::testing::ExitedWithCode(1), HasSubstr("korvel: cannot open a window: "));
 }
 
+#ifndef _WIN32
+// The next two need what Linux has: fontconfig's configuration to take the fonts
+// away, and fork for a child per run of the demonstration.
+
 // ---- No font ---------------------------------------------------------------------
 
 // Runs in the death test's child: fontconfig is pointed at an empty configuration
@@ -72,7 +81,7 @@ void RunWithoutFonts() {
   const std::string empty = "<fontconfig></fontconfig>\n";
   if (write(fd, empty.data(), empty.size()) != static_cast<ssize_t>(empty.size())) std::exit(2);
   close(fd);
-  setenv("FONTCONFIG_FILE", conf, 1);
+  testenv::Set("FONTCONFIG_FILE", conf);
 
   char errPath[] = "/tmp/korvel-nofont-err-XXXXXX";
   const int errFd = mkstemp(errPath);
@@ -192,5 +201,7 @@ TEST(TickWrap, BallsStepAcrossTheWrapAsAtAnyOtherTime) {
   EXPECT_GT(count, 30);
   EXPECT_EQ(count % 2, 0) << "both balls stepped equally often";
 }
+
+#endif  // !_WIN32
 
 }  // namespace

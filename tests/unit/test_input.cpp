@@ -493,7 +493,7 @@ TEST(KeyboardDeathTest, EscapeShowsItsMessageAndEnds) {
       testing::ExitedWithCode(0),
       testing::AllOf(harness::ContainsInOrder(
                          {"BEFORE FontName=[", box, "BUFFER size=1\n", "SHUTDOWN FontName=[]"}),
-                     testing::ContainsRegex("BEFORE FontName=\\[[^]]+\\]"),
+                     testing::Not(testing::HasSubstr("BEFORE FontName=[]")),
                      testing::Not(testing::HasSubstr("Beenden")),
                      testing::Not(testing::HasSubstr("AFTER THE PUMP"))));
 }

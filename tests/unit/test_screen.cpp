@@ -305,7 +305,7 @@ TEST(ScreenDeathTest, CloseRequestEndsAtOnceWithoutAMessage) {
       },
       testing::ExitedWithCode(0),
       testing::AllOf(harness::ContainsInOrder({"BEFORE FontName=[", "SHUTDOWN FontName=[]"}),
-                     testing::ContainsRegex("BEFORE FontName=\\[[^]]+\\]"),
+                     testing::Not(testing::HasSubstr("BEFORE FontName=[]")),
                      testing::Not(testing::HasSubstr("BOX")),
                      testing::Not(testing::HasSubstr("AFTER THE PUMP"))));
 }
@@ -334,7 +334,7 @@ TEST(ScreenDeathTest, StopStepRunsAtANormalEnd) {
       },
       testing::ExitedWithCode(0),
       testing::AllOf(harness::ContainsInOrder({"BEFORE FontName=[", "SHUTDOWN FontName=[]"}),
-                     testing::ContainsRegex("BEFORE FontName=\\[[^]]+\\]"),
+                     testing::Not(testing::HasSubstr("BEFORE FontName=[]")),
                      testing::Not(testing::HasSubstr("BOX"))));
 }
 

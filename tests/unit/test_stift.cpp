@@ -3,8 +3,10 @@
 // the three modes, the events it pumps, and its refusal without a window.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cmath>
 #include <cstdint>
@@ -21,6 +23,7 @@
 #include <vector>
 
 #include "mKorvel.h"
+#include "support/Env.h"
 #include "support/Harness.h"
 #include "toolkit/Bitmap.h"
 #include "toolkit/Graphics.h"
@@ -768,6 +771,10 @@ TEST_F(StiftTextTest, WriteNumberWritesTheNumbersText) {
 
 // ---- The decimal separator from the user's locale, in a fresh process each ----
 
+#ifndef _WIN32
+// The locales come from localedef and reach the child through LOCPATH, both glibc's
+// own: these cases are Linux's.
+
 // A directory with a German locale made by localedef, or empty with the reason. A
 // death-test child finds it through LOCPATH, which its parent set.
 std::string GermanLocaleDir(std::string& why) {
@@ -817,16 +824,16 @@ class ScopedEnv {
   ScopedEnv(const char* name, const char* value) : name_(name) {
     if (const char* old = std::getenv(name)) old_ = old;
     if (value != nullptr) {
-      setenv(name, value, 1);
+      testenv::Set(name, value);
     } else {
-      unsetenv(name);
+      testenv::Unset(name);
     }
   }
   ~ScopedEnv() {
     if (old_) {
-      setenv(name_, old_->c_str(), 1);
+      testenv::Set(name_, old_->c_str());
     } else {
-      unsetenv(name_);
+      testenv::Unset(name_);
     }
   }
 
@@ -874,6 +881,8 @@ TEST(StiftNumberLocale, CommaLocaleWritesAComma) {
   }
   std::system(("rm -rf " + dir).c_str());
 }
+
+#endif  // !_WIN32
 
 // ---- Events pumped by every operation ----
 
@@ -997,8 +1006,9 @@ TEST(StiftWithoutWindow, CreatingAPenBeforeTheWindowShowsTheErrorAndEnds) {
         std::exit(3);
       },
       ::testing::ExitedWithCode(0),
-      "BOX type=1 caption=Fehler text=Ein Stift wurde OHNE oder VOR dem Bildschirm "
-      "initialisiert\\. at=centred\n(.|\n)*SHUTDOWN FontName=\\[\\]");
+      harness::ContainsInOrder({"BOX type=1 caption=Fehler text=Ein Stift wurde OHNE oder VOR "
+                                "dem Bildschirm initialisiert. at=centred\n",
+                                "SHUTDOWN FontName=[]"}));
 }
 
 }  // namespace

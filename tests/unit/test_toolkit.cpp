@@ -4,9 +4,10 @@
 #include <SDL.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <locale.h>
-#include <time.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "mKorvel.h"
+#include "support/Env.h"
 #include "support/Harness.h"
 #include "toolkit/Cp1252.h"
 #include "toolkit/Forms.h"
@@ -127,6 +129,11 @@ TEST(ToolkitNumbers, FloatToStrWritesTheGeneralFormat) {
   }
 }
 
+#ifndef _WIN32
+// These cases make glibc locales with localedef and point children at them with
+// LOCPATH: how the C library finds a locale is Linux's own business. (On Windows
+// the separator comes from the user's regional settings.)
+
 // The decimal separator comes from the environment (LC_ALL, LC_NUMERIC, LANG) and
 // is read once, at its first use. Each case runs in a child whose environment is
 // set before that.
@@ -142,9 +149,9 @@ struct LocaleCase {
 [[noreturn]] void EndChild() { _exit(0); }
 
 void CheckSeparatorInChild(const LocaleCase& c, const char* locpath) {
-  for (const char* v : {"LC_ALL", "LC_NUMERIC", "LANG", "LOCPATH"}) unsetenv(v);
-  if (locpath != nullptr) setenv("LOCPATH", locpath, 1);
-  for (const auto& [name, value] : c.env) setenv(name, value, 1);
+  for (const char* v : {"LC_ALL", "LC_NUMERIC", "LANG", "LOCPATH"}) testenv::Unset(v);
+  if (locpath != nullptr) testenv::Set("LOCPATH", locpath);
+  for (const auto& [name, value] : c.env) testenv::Set(name, value);
   const char sep = tk::DecimalSeparator();
   // The process's own locale is left alone: C formatting still uses a point.
   char plain[16];
@@ -209,11 +216,11 @@ class CommaLocale : public testing::Test {
     }
     dir_ = dir;
     owned_ = true;
-    setenv(kEnv, dir.c_str(), 1);
+    testenv::Set(kEnv, dir.c_str());
   }
   static void TearDownTestSuite() {
     if (owned_) std::filesystem::remove_all(dir_);
-    unsetenv(kEnv);
+    testenv::Unset(kEnv);
   }
   void SetUp() override {
     if (dir_.empty()) GTEST_SKIP() << "cannot make a comma locale: " << reason_;
@@ -241,16 +248,18 @@ TEST_F(CommaLocale, SeparatorFollowsTheEnvironmentReadOnce) {
   // A change of the environment after the first use changes nothing.
   EXPECT_EXIT(
       {
-        for (const char* v : {"LC_ALL", "LC_NUMERIC", "LANG"}) unsetenv(v);
-        setenv("LOCPATH", dir_.c_str(), 1);
-        setenv("LC_ALL", "de_DE.UTF-8", 1);
+        for (const char* v : {"LC_ALL", "LC_NUMERIC", "LANG"}) testenv::Unset(v);
+        testenv::Set("LOCPATH", dir_.c_str());
+        testenv::Set("LC_ALL", "de_DE.UTF-8");
         const std::string first = tk::FloatToStr(0.5);
-        setenv("LC_ALL", "C.UTF-8", 1);
+        testenv::Set("LC_ALL", "C.UTF-8");
         std::fprintf(stderr, "FIRST=[%s] THEN=[%s]\n", first.c_str(), tk::FloatToStr(0.5).c_str());
         EndChild();
       },
       testing::ExitedWithCode(0), testing::HasSubstr("FIRST=[0,5] THEN=[0,5]"));
 }
+
+#endif  // !_WIN32
 
 // ---- The brush rule ----
 
@@ -407,9 +416,9 @@ TEST(ToolkitCp1252, Utf8TextBothWays) {
 // ---- The tick counter ----
 
 std::int64_t MonotonicNs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 
 TEST(ToolkitClock, TickCountStepsAt64Hz) {
