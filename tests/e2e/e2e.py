@@ -7,8 +7,12 @@ fresh korvel-demo process. The case drives the program as a person would, with
 real pointer and keyboard input (xdotool) and window-manager requests (wmctrl),
 and checks what the screen shows and how the process ends.
 
-    e2e.py --demo PATH [--keep-artifacts DIR] [--timeout SECONDS] CASE...
+    e2e.py --demo PATH [--wine] [--keep-artifacts DIR] [--timeout SECONDS] CASE...
     e2e.py --list
+
+With --wine the demo is a Windows build (korvel-demo.exe) and runs under Wine,
+in the prefix that WINEPREFIX names (tests/wine/session makes one); its Wine
+processes are ended after each case, so run such cases one at a time.
 
 Adding a case: write a function taking the Session and decorate it with
 @case("name"). The session has already started the demo and found its main
@@ -278,8 +282,9 @@ class Geometry:
 
 
 class Session:
-    def __init__(self, demo, workdir):
+    def __init__(self, demo, workdir, wine=False):
         self.demo_path = demo
+        self.wine = wine
         self.workdir = workdir
         self.xvfb = self.wm = self.demo = None
         self.display = None
@@ -375,10 +380,23 @@ class Session:
 
         wait_until("openbox to manage the screen", wm_ready, START_WAIT)
 
+    def wine_stop_all(self):
+        # Ends every Wine process of the prefix, its desktop process too: that
+        # one holds the X connection of the display it started on, and Windows
+        # programs started later open their windows through it.
+        try:
+            subprocess.run(["wineserver", "-k"], env=self.env(), stdin=subprocess.DEVNULL,
+                           capture_output=True, timeout=CALL_WAIT)
+        except subprocess.TimeoutExpired:
+            pass
+
     def start_demo(self):
+        if self.wine:
+            self.wine_stop_all()
+        # Under Wine, SDL's Windows driver is the only one there is.
         self.demo = spawn(
-            [self.demo_path],
-            env=self.env(SDL_VIDEODRIVER="x11"),
+            ["wine", self.demo_path] if self.wine else [self.demo_path],
+            env=self.env() if self.wine else self.env(SDL_VIDEODRIVER="x11"),
             cwd=self.workdir,
             out=self._log("demo-stdout.txt"), err=self._log("demo-stderr.txt"),
         )
@@ -397,7 +415,10 @@ class Session:
         self.note(f"main window {self.main}")
 
     def stop(self):
-        for proc in (self.demo, self.wm, self.xvfb):
+        kill_group(self.demo)
+        if self.wine:
+            self.wine_stop_all()
+        for proc in (self.wm, self.xvfb):
             kill_group(proc)
         for f in self._logs.values():
             f.close()
@@ -769,7 +790,12 @@ def case_doubleclick(s):
 
     def misplaced():
         geo = s.geometry(box)
-        if near((geo.x, geo.y), expected):
+        spot = expected
+        if s.wine:
+            # Wine's X11 driver keeps a window that would stick out past the
+            # screen's edge inside it; Windows itself does not.
+            spot = (min(expected[0], SCREEN_W - geo.width), min(expected[1], SCREEN_H - geo.height))
+        if near((geo.x, geo.y), spot):
             return None
         return f"its client area is {geo}, expected its top-left near {expected}"
 
@@ -871,6 +897,7 @@ def case_pace(s):
     pace = (last.x - first.x) / (t2 - t1)
     low, high = BALL_STEPS_PER_SECOND
     s.note(f"red ball pace {pace:.1f} px/s")
+    print(f"pace: {pace:.1f} steps/s ({last.x - first.x:g} px in {t2 - t1:.2f} s)", flush=True)
     if not low <= pace <= high:
         raise Failure(f"the red ball moved {last.x - first.x:g} px in {t2 - t1:.2f} s: "
                       f"{pace:.1f} px/s, expected {low}..{high}")
@@ -996,9 +1023,9 @@ def report_failure(name, s, error, artifacts):
     print(f"  artifacts: {artifacts}", flush=True)
 
 
-def run_case(name, demo, artifacts, limit):
+def run_case(name, demo, artifacts, limit, wine=False):
     with tempfile.TemporaryDirectory(prefix=f"korvel-e2e-{name}-") as work:
-        s = Session(demo, work)
+        s = Session(demo, work, wine)
         started = time.monotonic()
         # The whole case, diagnostics included, has a time limit of its own,
         # shorter than the one ctest puts on the process.
@@ -1034,6 +1061,8 @@ def main(argv):
                         help="save screenshots and logs of failed cases under DIR/CASE")
     parser.add_argument("--timeout", type=int, default=90,
                         help="time limit of one case in seconds (default 90)")
+    parser.add_argument("--wine", action="store_true",
+                        help="the demo is a Windows program: run it under Wine (WINEPREFIX)")
     parser.add_argument("--list", action="store_true", help="print the case names and exit")
     parser.add_argument("cases", nargs="*", metavar="CASE")
     args = parser.parse_args(argv)
@@ -1049,9 +1078,14 @@ def main(argv):
         print(f"e2e: the demo {args.demo} is not an executable file", file=sys.stderr)
         return 1
     demo = os.path.abspath(args.demo)
-    missing = [t for t in REQUIRED_TOOLS if shutil.which(t) is None]
+    required = REQUIRED_TOOLS + (["wine", "wineserver"] if args.wine else [])
+    missing = [t for t in required if shutil.which(t) is None]
     if missing:
         print(f"e2e: missing tools: {', '.join(missing)} (scripts/setup installs them)",
+              file=sys.stderr)
+        return 1
+    if args.wine and not os.path.isdir(os.environ.get("WINEPREFIX", "")):
+        print("e2e: --wine needs WINEPREFIX, a Wine prefix (run under tests/wine/session)",
               file=sys.stderr)
         return 1
 
@@ -1062,7 +1096,7 @@ def main(argv):
     passed = failed = 0
     try:
         for name in args.cases:
-            if run_case(name, demo, args.keep_artifacts, args.timeout):
+            if run_case(name, demo, args.keep_artifacts, args.timeout, args.wine):
                 passed += 1
             else:
                 failed += 1
