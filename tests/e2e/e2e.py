@@ -413,6 +413,13 @@ class Session:
         except Failure as e:
             raise Failure(f"{e}; windows: {self.windows()}") from None
         self.note(f"main window {self.main}")
+        if self.wine:
+            # Wine hands keyboard focus to a new window only once it has taken
+            # in the window manager's answers; keys pressed before are lost. A
+            # person sees the window maximised and its picture before typing.
+            check_maximised(self, self.main)
+            check_white_corners(self, self.main)
+            self.note("main window maximised and drawn")
 
     def stop(self):
         kill_group(self.demo)

@@ -1,0 +1,30 @@
+# build-windows/korvel-VERSION-windows-x64.zip: the demonstration and the examples,
+# stripped, with LIESMICH.txt, in one folder; each runs by double-click on a plain
+# Windows (everything is linked in). Made by every build of the Windows tree.
+set(KORVEL_ZIP_NAME korvel-${PROJECT_VERSION}-windows-x64)
+set(KORVEL_ZIP ${PROJECT_BINARY_DIR}/${KORVEL_ZIP_NAME}.zip)
+set(_korvel_zip_work ${PROJECT_BINARY_DIR}/zip)
+set(_korvel_zip_stage ${_korvel_zip_work}/${KORVEL_ZIP_NAME})
+# Windows' editors expect CRLF line ends.
+configure_file(${PROJECT_SOURCE_DIR}/cmake/windows/LIESMICH.txt
+  ${_korvel_zip_work}/LIESMICH.txt @ONLY NEWLINE_STYLE CRLF)
+
+set(_korvel_zip_programs)
+set(_korvel_zip_commands
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${_korvel_zip_stage} ${KORVEL_ZIP}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${_korvel_zip_stage}/Beispiele
+  COMMAND ${CMAKE_STRIP} -o ${_korvel_zip_stage}/korvel-demo.exe $<TARGET_FILE:korvel-demo>)
+foreach(example square_spiral koch_snowflake mouse_drawing typing)
+  list(APPEND _korvel_zip_programs example_${example})
+  list(APPEND _korvel_zip_commands COMMAND ${CMAKE_STRIP}
+    -o ${_korvel_zip_stage}/Beispiele/${example}.exe $<TARGET_FILE:example_${example}>)
+endforeach()
+add_custom_command(OUTPUT ${KORVEL_ZIP}
+  ${_korvel_zip_commands}
+  COMMAND ${CMAKE_COMMAND} -E copy ${_korvel_zip_work}/LIESMICH.txt ${_korvel_zip_stage}/
+  COMMAND ${CMAKE_COMMAND} -E chdir ${_korvel_zip_work}
+    ${CMAKE_COMMAND} -E tar cf ${KORVEL_ZIP} --format=zip ${KORVEL_ZIP_NAME}
+  DEPENDS korvel-demo ${_korvel_zip_programs} ${_korvel_zip_work}/LIESMICH.txt
+  COMMENT "Packing ${KORVEL_ZIP_NAME}.zip"
+  VERBATIM)
+add_custom_target(korvel_zip ALL DEPENDS ${KORVEL_ZIP})
