@@ -3,6 +3,7 @@
 // advances a whole 64 Hz step at every reading, so each Move's Wait(1) returns at
 // its second reading. Headless by default (SDL's dummy driver) when the
 // environment names no video driver.
+#include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -28,7 +29,7 @@ struct Scene {
 // to the next, as in the main loop.
 Scene& TheScene() {
   static Scene scene = [] {
-    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    SDL_setenv("SDL_VIDEODRIVER", "dummy", 0);  // SDL's own: works on every system
     tk::hooks::SetMessageBoxHook([](const tk::hooks::MessageBoxCall&) { return tk::mrOk; });
     static std::uint32_t now = 0;
     tk::hooks::SetTickSource([] { return now += 16; });
