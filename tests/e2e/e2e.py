@@ -382,8 +382,8 @@ class Session:
 
     def wine_stop_all(self):
         # Ends every Wine process of the prefix, its desktop process too: that
-        # one holds the X connection of the display it started on, and Windows
-        # programs started later open their windows through it.
+        # one holds the X connection of the display it started on (or none), and
+        # Windows programs started later open their windows through it.
         try:
             subprocess.run(["wineserver", "-k"], env=self.env(), stdin=subprocess.DEVNULL,
                            capture_output=True, timeout=CALL_WAIT)
@@ -425,6 +425,19 @@ class Session:
         kill_group(self.demo)
         if self.wine:
             self.wine_stop_all()
+            # Wine's background processes again, as the session started them:
+            # without a display and on no program's output pipe.
+            env = self.env()
+            env.pop("DISPLAY", None)
+            try:
+                subprocess.run(["wine", "wineboot"], env=env, stdin=subprocess.DEVNULL,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                               timeout=60)
+                subprocess.run(["wineserver", "-p"], env=env, stdin=subprocess.DEVNULL,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                               timeout=CALL_WAIT)
+            except subprocess.TimeoutExpired:
+                pass
         for proc in (self.wm, self.xvfb):
             kill_group(proc)
         for f in self._logs.values():
