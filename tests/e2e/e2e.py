@@ -278,8 +278,13 @@ class Geometry:
 
 
 class Session:
-    def __init__(self, demo, workdir):
-        self.demo_path = demo
+    def __init__(self, demo, workdir, depth=24, program=None, wait_window=True):
+        # The program to run: the demo, or one of the test programs.
+        self.demo_path = program or demo
+        self.depth = depth  # of the X server's screen
+        # Message boxes carry the executable's name.
+        self.box_title = os.path.basename(self.demo_path) if program else BOX_TITLE
+        self.wait_window = wait_window  # whether start() waits for the main window
         self.workdir = workdir
         self.xvfb = self.wm = self.demo = None
         self.display = None
@@ -319,7 +324,7 @@ class Session:
     def start(self):
         self.start_x()
         self.start_wm()
-        self.start_demo()
+        self.start_demo(self.wait_window)
 
     def start_x(self):
         # With -displayfd and no display number Xvfb takes the first free
@@ -330,7 +335,7 @@ class Session:
         try:
             self.xvfb = spawn(
                 ["Xvfb", "-displayfd", str(write_end), "-noreset", "-nolisten", "tcp",
-                 "-screen", "0", f"{SCREEN_W}x{SCREEN_H}x24"],
+                 "-screen", "0", f"{SCREEN_W}x{SCREEN_H}x{self.depth}"],
                 env=dict(os.environ), out=subprocess.DEVNULL, err=self._log("xvfb.log"),
                 pass_fds=(write_end,),
             )
@@ -375,13 +380,15 @@ class Session:
 
         wait_until("openbox to manage the screen", wm_ready, START_WAIT)
 
-    def start_demo(self):
+    def start_demo(self, wait_window=True):
         self.demo = spawn(
             [self.demo_path],
             env=self.env(SDL_VIDEODRIVER="x11"),
             cwd=self.workdir,
             out=self._log("demo-stdout.txt"), err=self._log("demo-stderr.txt"),
         )
+        if not wait_window:
+            return
 
         def main_window():
             if self.demo.poll() is not None:
@@ -433,7 +440,7 @@ class Session:
         return found
 
     def boxes(self):
-        return self.windows(BOX_TITLE)
+        return self.windows(self.box_title)
 
     def geometry(self, win):
         out = self.x(["xwininfo", "-id", win.id]).stdout
@@ -492,7 +499,7 @@ class Session:
             found = self.boxes()
             return found[0] if found else None
 
-        found = wait_until(f"a message box {BOX_TITLE!r}", box, STEP_WAIT)
+        found = wait_until(f"a message box {self.box_title!r}", box, STEP_WAIT)
         self.note(f"message box {found}")
         return found
 
@@ -538,11 +545,16 @@ def near(actual, expected, tolerance=POSITION_TOLERANCE):
 # ---------------------------------------------------------------------------
 
 CASES = {}
+# Per case, what its session differs in (Session's keyword arguments): the X
+# screen's depth, a test program instead of the demo (its name in --programs),
+# whether the start waits for the main window.
+CASE_OPTIONS = {}
 
 
-def case(name):
+def case(name, **options):
     def register(fn):
         CASES[name] = fn
+        CASE_OPTIONS[name] = options
         return fn
 
     return register
@@ -946,6 +958,84 @@ def case_wholeroad(s):
     s.expect_exit(0)
 
 
+# -- screens of other depths ------------------------------------------------------
+
+BOX_FACE = (240, 240, 240)  # the message box's background
+# A 16-bit screen keeps 5 or 6 bits a colour: 240 comes back as 247 at most.
+FACE_TOLERANCE = 8
+
+
+def box_face(s, box):
+    """The colour most of the box's client area shows, and the box's geometry."""
+    geo = s.geometry(box)
+    # "Beenden" stands partly below the screen's edge: its visible part.
+    x, y = max(geo.x, 0), max(geo.y, 0)
+    w, h = min(geo.x + geo.width, SCREEN_W) - x, min(geo.y + geo.height, SCREEN_H) - y
+    if w <= 0 or h <= 0:
+        raise Failure(f"the message box {geo} lies off the screen")
+    img = s.screenshot().crop(x, y, w, h)
+    counts = {}
+    for y in range(0, img.height, 2):
+        for x in range(0, img.width, 2):
+            p = img.pixel(x, y)
+            counts[p] = counts.get(p, 0) + 1
+    return max(counts, key=counts.get), geo
+
+
+def check_drawn_at_depth(s, exact_colours):
+    """The field is drawn, and "Beenden" shows its face, on this screen's depth."""
+    check_maximised(s, s.main)
+    geo = s.geometry(s.main)
+
+    def problem():
+        img, _ = client_shot(s, geo)
+        if exact_colours:
+            stray = stray_colours(img)
+            if stray:
+                return f"{len(stray)} pixels of other colours, first {stray[0]}: {img.pixel(*stray[0])}"
+        return field_problem(img)
+
+    settle(f"frame and divider on a {s.depth}-bit screen", problem, STEP_WAIT)
+    s.double_click(s.main, 300, 300, 1)
+    box = s.wait_box()
+
+    def blank():
+        face, where = box_face(s, box)
+        if all(abs(c - f) <= FACE_TOLERANCE for c, f in zip(face, BOX_FACE)):
+            return None
+        return f"its client area {where} shows mostly {face}, expected near {BOX_FACE}"
+
+    settle(f"the message box drawn on a {s.depth}-bit screen", blank, STEP_WAIT)
+    s.key(box, "Return")
+    s.expect_exit(0)
+
+
+@case("depth16", depth=16)
+def case_depth16(s):
+    # 5 and 6 bits a colour: green 128 shows as 129, so only the field's black,
+    # white and red are compared exactly.
+    check_drawn_at_depth(s, exact_colours=False)
+
+
+@case("depth30", depth=30)
+def case_depth30(s):
+    # The default visual has 10 bits a colour, which the window surface cannot
+    # take; the window gets a 32-bit visual of the same screen instead.
+    check_drawn_at_depth(s, exact_colours=True)
+
+
+@case("depth8", depth=8, wait_window=False)
+def case_depth8(s):
+    # Nothing on an 8-bit screen can hold the picture: one clear message, exit
+    # code 1, no window left black.
+    s.expect_exit(1)
+    err = s.log_text("demo-stderr.txt")
+    lines = [line for line in err.splitlines() if line.startswith("korvel:")]
+    if len(lines) != 1 or not lines[0].startswith("korvel: cannot draw on this display"):
+        raise Failure(f"expected one message 'korvel: cannot draw on this display ...', "
+                      f"standard error has:\n{err}")
+
+
 # ---------------------------------------------------------------------------
 # running
 # ---------------------------------------------------------------------------
@@ -996,9 +1086,15 @@ def report_failure(name, s, error, artifacts):
     print(f"  artifacts: {artifacts}", flush=True)
 
 
-def run_case(name, demo, artifacts, limit):
+def run_case(name, demo, artifacts, limit, programs=None):
     with tempfile.TemporaryDirectory(prefix=f"korvel-e2e-{name}-") as work:
-        s = Session(demo, work)
+        options = dict(CASE_OPTIONS.get(name, {}))
+        if "program" in options:
+            if not programs:
+                print(f"FAIL {name}: needs --programs (the directory of the test programs)")
+                return False
+            options["program"] = os.path.join(programs, options["program"])
+        s = Session(demo, work, **options)
         started = time.monotonic()
         # The whole case, diagnostics included, has a time limit of its own,
         # shorter than the one ctest puts on the process.
@@ -1030,6 +1126,8 @@ def run_case(name, demo, artifacts, limit):
 def main(argv):
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--demo", help="path of the korvel-demo executable")
+    parser.add_argument("--programs", metavar="DIR",
+                        help="directory of the test programs (tests/programs) some cases run")
     parser.add_argument("--keep-artifacts", metavar="DIR",
                         help="save screenshots and logs of failed cases under DIR/CASE")
     parser.add_argument("--timeout", type=int, default=90,
@@ -1062,7 +1160,8 @@ def main(argv):
     passed = failed = 0
     try:
         for name in args.cases:
-            if run_case(name, demo, args.keep_artifacts, args.timeout):
+            if run_case(name, demo, args.keep_artifacts, args.timeout,
+                        os.path.abspath(args.programs) if args.programs else None):
                 passed += 1
             else:
                 failed += 1

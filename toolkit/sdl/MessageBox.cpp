@@ -9,6 +9,7 @@
 #include "toolkit/Cp1252.h"
 #include "toolkit/Raster.h"
 #include "toolkit/TextFace.h"
+#include "toolkit/sdl/Drawable.h"
 #include "toolkit/sdl/Events.h"
 #include "toolkit/sdl/Window.h"
 
@@ -104,8 +105,8 @@ void RunMessageBox(const BoxRequest& request) {
   const Layout l = LayOut(request);
   const int x = request.X ? *request.X : static_cast<int>(SDL_WINDOWPOS_CENTERED);
   const int y = request.Y ? *request.Y : static_cast<int>(SDL_WINDOWPOS_CENTERED);
-  SDL_Window* win = SDL_CreateWindow(cp1252::ToUtf8(request.Caption).c_str(), x, y, l.Width,
-                                     l.Height, SDL_WINDOW_HIDDEN | SDL_WINDOW_SKIP_TASKBAR);
+  SDL_Window* win = CreateDrawableWindow(cp1252::ToUtf8(request.Caption).c_str(), x, y, l.Width,
+                                         l.Height, SDL_WINDOW_HIDDEN | SDL_WINDOW_SKIP_TASKBAR);
   if (win == nullptr) {
     std::fprintf(stderr, "korvel: cannot show a message box (%s): %s\n", SDL_GetError(),
                  request.Text.c_str());

@@ -13,6 +13,7 @@
 #include "toolkit/Cp1252.h"
 #include "toolkit/Forms.h"
 #include "toolkit/TestHooks.h"
+#include "toolkit/sdl/Drawable.h"
 #include "toolkit/sdl/Events.h"
 
 namespace tk::sdl {
@@ -107,8 +108,8 @@ void DisplaySize(std::int32_t& w, std::int32_t& h) {
 }
 
 Window::Window(TForm& form) : form_(form) {
-  window_ = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 640, 480,
-                             SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+  window_ = CreateDrawableWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 640, 480,
+                                 SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
   if (window_ == nullptr) {
     SDL_Log("korvel: cannot create a window: %s", SDL_GetError());
     std::exit(1);
@@ -218,12 +219,20 @@ void CopyToWindow(SDL_Window* window, const Bitmap& pic, const TRect& part) {
   auto* dst = static_cast<std::uint8_t*>(screen->pixels) +
               static_cast<std::ptrdiff_t>(r.Top) * screen->pitch +
               static_cast<std::ptrdiff_t>(r.Left) * screen->format->BytesPerPixel;
-  if (screen->format->format == SDL_PIXELFORMAT_RGB888 ||
-      screen->format->format == SDL_PIXELFORMAT_ARGB8888) {
+  if (screen->format->format == SDL_PIXELFORMAT_RGB888) {
     for (int row = 0; row < h; ++row) {
       std::memcpy(dst + static_cast<std::ptrdiff_t>(row) * screen->pitch,
                   src + static_cast<std::ptrdiff_t>(row) * pic.Width(),
                   static_cast<std::size_t>(w) * 4);
+    }
+  } else if (screen->format->format == SDL_PIXELFORMAT_ARGB8888) {
+    // A window with an alpha channel (a 32-bit visual): opaque, or a compositing
+    // window manager would show it see-through.
+    for (int row = 0; row < h; ++row) {
+      const std::uint32_t* in = src + static_cast<std::ptrdiff_t>(row) * pic.Width();
+      auto* out =
+          reinterpret_cast<std::uint32_t*>(dst + static_cast<std::ptrdiff_t>(row) * screen->pitch);
+      for (int col = 0; col < w; ++col) out[col] = in[col] | 0xFF000000u;
     }
   } else {
     SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_RGB888, src, pic.Width() * 4, screen->format->format,
