@@ -958,6 +958,44 @@ def case_wholeroad(s):
     s.expect_exit(0)
 
 
+# -- message boxes over their main window ----------------------------------------
+
+
+def stacking(s):
+    """The managed windows' ids, bottom to top, as the window manager stacks them."""
+    out = s.x(["xprop", "-root", "_NET_CLIENT_LIST_STACKING"]).stdout
+    return [int(w, 16) for w in re.findall(r"0x[0-9a-fA-F]+", out)]
+
+
+@case("boxabove")
+def case_boxabove(s):
+    # A main window kept above the others (a user's choice, or a kiosk set-up):
+    # "Beenden" must still show above it, where a mouse user can see and click it.
+    check_maximised(s, s.main)
+    s.x(["wmctrl", "-i", "-r", s.main.id, "-b", "add,above"])
+    settle("main window always on top",
+           lambda: None if "_NET_WM_STATE_ABOVE" in s.wm_state(s.main)
+           else f"_NET_WM_STATE is {sorted(s.wm_state(s.main))}", STEP_WAIT)
+    s.double_click(s.main, 300, 300, 1)
+    box = s.wait_box()
+
+    def covered():
+        order = stacking(s)
+        main_id, box_id = int(s.main.id, 16), int(box.id, 16)
+        if main_id not in order or box_id not in order:
+            return f"stacking order {[hex(w) for w in order]} lacks the main window or the box"
+        if order.index(box_id) < order.index(main_id):
+            return f"the box is stacked below the main window: {[hex(w) for w in order]}"
+        face, where = box_face(s, box)
+        if any(abs(c - f) > FACE_TOLERANCE for c, f in zip(face, BOX_FACE)):
+            return f"the screen shows mostly {face} where the box is ({where}), not its face"
+        return None
+
+    settle("the message box above its always-on-top main window", covered, STEP_WAIT)
+    s.key(box, "Return")
+    s.expect_exit(0)
+
+
 # -- screens of other depths ------------------------------------------------------
 
 BOX_FACE = (240, 240, 240)  # the message box's background

@@ -112,6 +112,11 @@ void RunMessageBox(const BoxRequest& request) {
                  request.Text.c_str());
     return;
   }
+  if (main != nullptr) {
+    // A box belongs to its main window (transient for it): the window manager keeps
+    // it above, also when the main window is kept above all others.
+    if (SDL_Window* owner = SDL_GetWindowFromID(main->Id())) SDL_SetWindowModalFor(win, owner);
+  }
   const Uint32 id = SDL_GetWindowID(win);
   Bitmap bmp(l.Width, l.Height, kFace);
   Paint(bmp, l, request);
