@@ -100,6 +100,17 @@ bool HasWindowManager() {
          std::strcmp(driver, "offscreen") != 0;
 }
 
+void LargestDisplaySize(std::int32_t& w, std::int32_t& h) {
+  w = h = 0;
+  const int n = SDL_GetNumVideoDisplays();
+  for (int i = 0; i < n; ++i) {
+    SDL_Rect r{0, 0, 0, 0};
+    if (SDL_GetDisplayBounds(i, &r) != 0) continue;
+    w = std::max(w, r.w);
+    h = std::max(h, r.h);
+  }
+}
+
 void DisplaySize(std::int32_t& w, std::int32_t& h) {
   SDL_Rect r{0, 0, 0, 0};
   if (SDL_GetDisplayBounds(0, &r) != 0) r = {0, 0, 0, 0};
@@ -198,11 +209,24 @@ void Window::SyncSize(bool exact) {
   clientWidth_ = w;
   clientHeight_ = h;
   Bitmap& pic = surface_.Picture();
-  const std::int32_t pw = exact ? w : std::max(w, pic.Width());
-  const std::int32_t ph = exact ? h : std::max(h, pic.Height());
+  // What a smaller window cut off is kept, as far as the largest display reaches:
+  // after the window manager made the window huge for a moment, the picture
+  // shrinks back with it.
+  std::int32_t keepW = 0, keepH = 0;
+  LargestDisplaySize(keepW, keepH);
+  const std::int32_t pw = exact ? w : std::max(w, std::min(pic.Width(), keepW));
+  const std::int32_t ph = exact ? h : std::max(h, std::min(pic.Height(), keepH));
   if (pw != pic.Width() || ph != pic.Height()) {
-    pic.Resize(pw, ph, surface_.Background());
-    changed = true;
+    if (pic.Resize(pw, ph, surface_.Background())) {
+      changed = true;
+    } else {
+      // No memory for a picture of that size: drawing goes on, on the old one.
+      std::fprintf(stderr,
+                   "korvel: warning: no memory for a %dx%d picture; the window keeps its %dx%d "
+                   "picture\n",
+                   static_cast<int>(pw), static_cast<int>(ph), static_cast<int>(pic.Width()),
+                   static_cast<int>(pic.Height()));
+    }
   }
   if (changed) surface_.Touch(pic.Bounds());
 }
