@@ -24,6 +24,7 @@ import argparse
 import ctypes
 import os
 import re
+import resource
 import select
 import shutil
 import signal
@@ -71,8 +72,17 @@ def _die_with_harness():
     _libc.prctl(_PR_SET_PDEATHSIG, signal.SIGKILL)
 
 
-def spawn(argv, env, out, err, cwd=None, pass_fds=()):
-    """Starts argv in its own process group (so it can be killed whole)."""
+def spawn(argv, env, out, err, cwd=None, pass_fds=(), address_space=None):
+    """Starts argv in its own process group (so it can be killed whole).
+
+    address_space: a limit in bytes on the child's virtual memory (RLIMIT_AS).
+    """
+
+    def before_exec():
+        _die_with_harness()
+        if address_space is not None:
+            resource.setrlimit(resource.RLIMIT_AS, (address_space, address_space))
+
     return subprocess.Popen(
         argv,
         env=env,
@@ -82,7 +92,7 @@ def spawn(argv, env, out, err, cwd=None, pass_fds=()):
         stderr=err,
         pass_fds=pass_fds,
         start_new_session=True,
-        preexec_fn=_die_with_harness,
+        preexec_fn=before_exec,
     )
 
 
@@ -278,13 +288,17 @@ class Geometry:
 
 
 class Session:
-    def __init__(self, demo, workdir, depth=24, program=None, wait_window=True):
+    def __init__(self, demo, workdir, depth=24, program=None, wait_window=True,
+                 memory_limit_mb=None):
         # The program to run: the demo, or one of the test programs.
         self.demo_path = program or demo
         self.depth = depth  # of the X server's screen
         # Message boxes carry the executable's name.
         self.box_title = os.path.basename(self.demo_path) if program else BOX_TITLE
         self.wait_window = wait_window  # whether start() waits for the main window
+        # Of the program's address space; none for a sanitizer build, which
+        # reserves terabytes of it.
+        self.memory_limit_mb = None if sanitized(self.demo_path) else memory_limit_mb
         self.workdir = workdir
         self.xvfb = self.wm = self.demo = None
         self.display = None
@@ -386,6 +400,7 @@ class Session:
             env=self.env(SDL_VIDEODRIVER="x11"),
             cwd=self.workdir,
             out=self._log("demo-stdout.txt"), err=self._log("demo-stderr.txt"),
+            address_space=self.memory_limit_mb and self.memory_limit_mb << 20,
         )
         if not wait_window:
             return
@@ -992,6 +1007,61 @@ def case_boxabove(s):
         return None
 
     settle("the message box above its always-on-top main window", covered, STEP_WAIT)
+    s.key(box, "Return")
+    s.expect_exit(0)
+
+
+# -- a huge window ------------------------------------------------------------------
+
+
+def sanitized(path):
+    """Whether the executable is a build with the address sanitizer, which needs
+    terabytes of address space and so cannot run under a memory limit."""
+    with open(path, "rb") as f:
+        return b"__asan_init" in f.read()
+
+
+def rss_kb(pid):
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1])
+    raise Failure(f"no VmRSS for pid {pid}")
+
+
+@case("hugeresize", memory_limit_mb=2048)
+def case_hugeresize(s):
+    # The window manager makes the window 32767 x 32767 (the largest an X window
+    # can be) while the program has 2 GB of address space: no room for a 4.2 GB
+    # picture. It must go on with the picture it has, and keep nothing huge when
+    # the window is back to a normal size.
+    # A sanitizer build runs without the limit: there the window is made 6000 x
+    # 6000, which it can hold, and only the shrinking back is checked.
+    size = 32767 if s.memory_limit_mb is not None else 6000
+    check_maximised(s, s.main)
+    geo = s.geometry(s.main)
+    settle("the field drawn", lambda: field_problem(client_shot(s, geo)[0]), STEP_WAIT)
+    s.x(["wmctrl", "-i", "-r", s.main.id, "-b", "remove,maximized_vert,maximized_horz"])
+    s.x(["xdotool", "windowsize", s.main.id, str(size), str(size)])
+
+    def huge():
+        g = s.geometry(s.main)
+        return None if g.width > size // 2 and g.height > size // 2 else f"the client area is {g}"
+
+    settle("the window made huge", huge, STEP_WAIT)
+    s.expect_running(1.0)
+    s.x(["wmctrl", "-i", "-r", s.main.id, "-b", "add,maximized_vert,maximized_horz"])
+    check_maximised(s, s.main)
+    s.expect_running(0.5)
+    rss = rss_kb(s.demo.pid)
+    s.note(f"VmRSS {rss} kB after the huge resize")
+    if s.memory_limit_mb is not None and "korvel: warning: no memory for a" not in \
+            s.log_text("demo-stderr.txt"):
+        raise Failure("the program made no word of the picture it had no memory for")
+    if rss > 512 * 1024:
+        raise Failure(f"the program still holds {rss} kB after the window is back to normal")
+    s.double_click(s.main, 300, 300, 1)
+    box = s.wait_box()
     s.key(box, "Return")
     s.expect_exit(0)
 
