@@ -973,6 +973,63 @@ def case_wholeroad(s):
     s.expect_exit(0)
 
 
+# -- test programs ---------------------------------------------------------------
+
+
+def program_output(s, key, timeout=STEP_WAIT):
+    """The value of the first line "key=value" the program printed."""
+    def value():
+        if s.demo.poll() is not None and key + "=" not in s.log_text("demo-stdout.txt"):
+            raise Failure(f"the program ended ({describe_status(s.demo.returncode)}) "
+                          f"without printing {key}")
+        m = re.search(rf"^{re.escape(key)}=(.*)$", s.log_text("demo-stdout.txt"), re.M)
+        return m.group(1) if m else None
+
+    return wait_until(f"the program to print {key}", value, timeout)
+
+
+@case("filescope", program="korvel-prog-file-scope")
+def case_filescope(s):
+    # The screen and a pen are made at file scope, before main: a typed letter
+    # reaches the keyboard buffer, and the program ends normally.
+    s.key(s.main, "a")
+    s.expect_exit(0)
+    keys = program_output(s, "keys")
+    if keys != "61":
+        raise Failure(f"the keyboard buffer holds {keys!r}, expected '61' (the letter a)")
+
+
+@case("secondscreen", program="korvel-prog-second-screen")
+def case_secondscreen(s):
+    # The second Bildschirm is made on the maximised window: it must give the
+    # window's real size, draw up to its edges, and place "Beenden" from it.
+    check_maximised(s, s.main)
+    geo = s.geometry(s.main)
+    size = program_output(s, "size")
+    if size != f"{geo.width}x{geo.height}":
+        raise Failure(f"the second screen gives {size}, the window's client area is {geo}")
+
+    def no_square():
+        img, _ = client_shot(s, geo)
+        colours = img.block(geo.width - 25, geo.height - 25, 20, 20)
+        return None if colours == {BLACK} else f"the corner square shows {sorted(colours)}"
+
+    settle("the square in the bottom right corner", no_square, STEP_WAIT)
+    s.double_click(s.main, 300, 300, 1)
+    box = s.wait_box()
+    expected = (geo.width - 110, geo.height - 80)
+
+    def misplaced():
+        where = s.geometry(box)
+        if near((where.x, where.y), expected):
+            return None
+        return f"its client area is {where}, expected its top-left near {expected}"
+
+    settle("message box position", misplaced, STEP_WAIT)
+    s.key(box, "Return")
+    s.expect_exit(0)
+
+
 # -- message boxes over their main window ----------------------------------------
 
 

@@ -146,7 +146,10 @@ void Window::Position(std::int32_t& x, std::int32_t& y) const {
   y = wy - top;
 }
 
+bool Window::Maximized() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED) != 0; }
+
 void Window::SetPosition(std::int32_t x, std::int32_t y) {
+  if (Maximized()) return;  // the window manager places a maximised window
   int top = 0, left = 0;
   SDL_GetWindowBordersSize(window_, &top, &left, nullptr, nullptr);
   SDL_SetWindowPosition(window_, x + left, y + top);
@@ -167,6 +170,9 @@ void Window::SetOuterSize(std::int32_t w, std::int32_t h) {
 }
 
 void Window::SetClientSize(std::int32_t w, std::int32_t h) {
+  // A maximised window keeps the size the window manager gave it: it would refuse
+  // another, and SDL would then report the size asked for instead of the real one.
+  if (Maximized()) return;
   SDL_SetWindowSize(window_, std::max(1, w), std::max(1, h));
   SyncSize(true);
 }
@@ -174,13 +180,15 @@ void Window::SetClientSize(std::int32_t w, std::int32_t h) {
 void Window::Maximize() { SDL_MaximizeWindow(window_); }
 
 void Window::Show(bool waitForMaximized) {
+  // A window shown before (a second screen) gets no new map events to wait for.
+  const bool shownBefore = (SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN) != 0;
   SDL_ShowWindow(window_);
   SDL_RaiseWindow(window_);
   if (HasWindowManager()) {
     // Handle only window-management events until the window manager has mapped
     // (and, when asked, maximised) the window; input stays queued for the pump.
     const Uint64 deadline = SDL_GetTicks64() + 1000;
-    bool mapped = false, sized = !waitForMaximized;
+    bool mapped = shownBefore, sized = !waitForMaximized;
     while (!(mapped && sized) && SDL_GetTicks64() < deadline) {
       SDL_PumpEvents();
       SDL_Event e;

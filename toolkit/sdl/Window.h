@@ -48,8 +48,11 @@ class Window {
   // Outer size, with the window manager's frame.
   void OuterSize(std::int32_t& w, std::int32_t& h) const;
   void SetOuterSize(std::int32_t w, std::int32_t h);
+  // Position and size requests are dropped while the window is maximised: the
+  // window manager decides them then.
   void SetClientSize(std::int32_t w, std::int32_t h);
   void Maximize();
+  bool Maximized() const;
   // Maps the window; returns once the window manager has placed it, or after about
   // a second. Input that arrives meanwhile stays queued.
   void Show(bool waitForMaximized);
