@@ -1058,9 +1058,11 @@ def case_boxabove(s):
             return f"stacking order {[hex(w) for w in order]} lacks the main window or the box"
         if order.index(box_id) < order.index(main_id):
             return f"the box is stacked below the main window: {[hex(w) for w in order]}"
-        face, where = box_face(s, box)
+        face, ink, where = box_face(s, box)
         if any(abs(c - f) > FACE_TOLERANCE for c, f in zip(face, BOX_FACE)):
             return f"the screen shows mostly {face} where the box is ({where}), not its face"
+        if ink < MIN_INK:
+            return f"the box ({where}) shows {ink} text pixels: no text"
         return None
 
     settle("the message box above its always-on-top main window", covered, STEP_WAIT)
@@ -1123,15 +1125,45 @@ def case_hugeresize(s):
     s.expect_exit(0)
 
 
+@case("penfirst", program="korvel-prog-pen-first", wait_window=False)
+def case_penfirst(s):
+    # The refusal of a pen made before the screen: a box captioned "Fehler" with
+    # its icon and its text, above no main window; confirming it ends the program.
+    s.box_title = "Fehler"
+    box = s.wait_box()
+
+    def unreadable():
+        face, ink, where = box_face(s, box)
+        if any(abs(c - f) > FACE_TOLERANCE for c, f in zip(face, BOX_FACE)):
+            return f"the box ({where}) shows mostly {face}, not its face"
+        if ink < 300:
+            return f"the box ({where}) shows {ink} text pixels: its text is missing"
+        icon = s.screenshot().crop(where.x, where.y, where.width, where.height).positions(ICON_RED)
+        if len(icon) < 200:
+            return f"the box ({where}) shows {len(icon)} pixels of the error icon's red"
+        return None
+
+    settle("the error box with its icon and text", unreadable, STEP_WAIT)
+    if s.windows(MAIN_TITLE):
+        raise Failure("a main window opened, though the program made no screen")
+    s.key(box, "Return")
+    s.expect_exit(0)
+
+
 # -- screens of other depths ------------------------------------------------------
 
 BOX_FACE = (240, 240, 240)  # the message box's background
+ICON_RED = (0xE8, 0x11, 0x23)  # the error icon's disc
 # A 16-bit screen keeps 5 or 6 bits a colour: 240 comes back as 247 at most.
 FACE_TOLERANCE = 8
+# "Beenden" and "OK" make some 150 dark pixels; part of the box may lie below the
+# screen's edge.
+MIN_INK = 40
 
 
 def box_face(s, box):
-    """The colour most of the box's client area shows, and the box's geometry."""
+    """The colour most of the box's visible client area shows, the number of its
+    dark (text) pixels, and the box's geometry."""
     geo = s.geometry(box)
     # "Beenden" stands partly below the screen's edge: its visible part.
     x, y = max(geo.x, 0), max(geo.y, 0)
@@ -1140,11 +1172,12 @@ def box_face(s, box):
         raise Failure(f"the message box {geo} lies off the screen")
     img = s.screenshot().crop(x, y, w, h)
     counts = {}
-    for y in range(0, img.height, 2):
-        for x in range(0, img.width, 2):
+    for y in range(img.height):
+        for x in range(img.width):
             p = img.pixel(x, y)
             counts[p] = counts.get(p, 0) + 1
-    return max(counts, key=counts.get), geo
+    ink = sum(n for p, n in counts.items() if max(p) < 0x90)
+    return max(counts, key=counts.get), ink, geo
 
 
 def check_drawn_at_depth(s, exact_colours):
@@ -1165,10 +1198,12 @@ def check_drawn_at_depth(s, exact_colours):
     box = s.wait_box()
 
     def blank():
-        face, where = box_face(s, box)
-        if all(abs(c - f) <= FACE_TOLERANCE for c, f in zip(face, BOX_FACE)):
-            return None
-        return f"its client area {where} shows mostly {face}, expected near {BOX_FACE}"
+        face, ink, where = box_face(s, box)
+        if any(abs(c - f) > FACE_TOLERANCE for c, f in zip(face, BOX_FACE)):
+            return f"its client area {where} shows mostly {face}, expected near {BOX_FACE}"
+        if ink < MIN_INK:
+            return f"its client area {where} shows {ink} text pixels: no text"
+        return None
 
     settle(f"the message box drawn on a {s.depth}-bit screen", blank, STEP_WAIT)
     s.key(box, "Return")

@@ -8,8 +8,11 @@
 
 #include "mKorvel.h"
 
+// Held to the end, as a program holds what it does not release.
+Bildschirm* first = nullptr;
+
 int main() {
-  new Bildschirm();
+  first = new Bildschirm();
   Bildschirm* screen = new Bildschirm();
   const int w = screen->GetWidth();
   const int h = screen->GetHeight();
