@@ -289,12 +289,17 @@ class Geometry:
 
 class Session:
     def __init__(self, demo, workdir, depth=24, program=None, wait_window=True,
-                 memory_limit_mb=None):
-        # The program to run: the demo, or one of the test programs.
+                 memory_limit_mb=None, rename=None):
+        # The program to run: the demo, or one of the test programs; with rename a
+        # copy of it of that name in the work directory.
         self.demo_path = program or demo
+        if rename:
+            copy = os.path.join(workdir, rename)
+            shutil.copy2(self.demo_path, copy)
+            self.demo_path = copy
         self.depth = depth  # of the X server's screen
         # Message boxes carry the executable's name.
-        self.box_title = os.path.basename(self.demo_path) if program else BOX_TITLE
+        self.box_title = os.path.basename(self.demo_path) if program or rename else BOX_TITLE
         self.wait_window = wait_window  # whether start() waits for the main window
         # Of the program's address space; none for a sanitizer build, which
         # reserves terabytes of it.
@@ -986,6 +991,21 @@ def program_output(s, key, timeout=STEP_WAIT):
         return m.group(1) if m else None
 
     return wait_until(f"the program to print {key}", value, timeout)
+
+
+@case("caption_name", rename="\u00dcbung")
+def case_caption_name(s):
+    # A program named "Übung", rebuilt (its file replaced) while it runs: its box
+    # is still captioned with its name, "Übung", not "Ãœbung" nor "Übung (deleted)".
+    fresh = s.demo_path + ".new"
+    shutil.copy2(s.demo_path, fresh)
+    os.replace(fresh, s.demo_path)
+    s.double_click(s.main, 300, 300, 1)
+    box = s.wait_box()
+    if box.title != "\u00dcbung":
+        raise Failure(f"the box is captioned {box.title!r}")
+    s.key(box, "Return")
+    s.expect_exit(0)
 
 
 @case("filescope", program="korvel-prog-file-scope")

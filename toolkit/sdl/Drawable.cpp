@@ -1,8 +1,6 @@
 #include "toolkit/sdl/Drawable.h"
 
 #include <SDL.h>
-#include <SDL_syswm.h>
-#include <dlfcn.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,7 +8,9 @@
 #include <string>
 
 #if defined(SDL_VIDEO_DRIVER_X11)
+#include <SDL_syswm.h>
 #include <X11/Xutil.h>
+#include <dlfcn.h>
 #endif
 
 namespace tk::sdl {
