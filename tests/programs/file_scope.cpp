@@ -1,6 +1,7 @@
-// A student's program that makes its screen and a pen at file scope, before main,
-// then waits for one typed key and reports it. Its initialisers run before the
-// library's own (this file is linked first), as in any program built this way.
+// A student's program that makes its screen and a pen at file scope, before main
+// (and a mouse in a second file, file_scope_mouse.cpp), then waits for one typed
+// key and reports it. Its initialisers run before the library's own (its files are
+// linked first), as in any program built this way.
 //
 //   korvel-prog-file-scope            waits for a key typed into the window
 //   korvel-prog-file-scope --inject   types the key itself (headless runs)
