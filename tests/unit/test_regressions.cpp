@@ -1,6 +1,5 @@
 // Faults found by the reliability checks (fuzzing, fault injection, soak, window
 // storms), each pinned by the case that showed it.
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -117,7 +116,7 @@ TEST(Regression, AHugeWindowMadeSmallAgainKeepsNoHugePicture) {
 
 // Under a memory limit the same resize ended the program with std::bad_alloc
 // (exit code 134). Without memory for the picture the window keeps the old one,
-// says so once, and the program goes on.
+// says so once (not at every later resize), and the program goes on.
 TEST(Regression, NoMemoryForAHugePictureKeepsTheOldOne) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the address sanitizer's allocator ends the process itself when an "
@@ -150,6 +149,8 @@ TEST(Regression, NoMemoryForAHugePictureKeepsTheOldOne) {
         pen->MoveTo(100, 100);
         pen->DrawRectangle(10, 10);  // drawing goes on, on the old picture
         child::Report("drawn=" + std::to_string(harness::PixelAt(105, 105) == tk::clBlack));
+        SDL_SetWindowSize(NativeWindow(), 25000, 25000);  // again: no second warning
+        tk::Application.ProcessMessages();
         ResizeByTheWindowManager(300, 200);
         child::Report("after=" + std::to_string(harness::Picture().Width()) + "x" +
                       std::to_string(harness::Picture().Height()));
@@ -163,8 +164,9 @@ TEST(Regression, NoMemoryForAHugePictureKeepsTheOldOne) {
   EXPECT_EQ(r.Value("kept"), "1");
   EXPECT_EQ(r.Value("drawn"), "1");
   EXPECT_EQ(r.Value("after"), "400x300");
-  EXPECT_THAT(r.Stderr, ::testing::HasSubstr("korvel: warning: no memory for a 20000x20000 "
-                                             "picture; the window keeps its 400x300 picture"));
+  EXPECT_EQ(r.Stderr,
+            "korvel: warning: no memory for a 20000x20000 picture; the window keeps its 400x300 "
+            "picture\n");
 #endif
 }
 

@@ -227,8 +227,10 @@ void Window::SyncSize(bool exact) {
   if (pw != pic.Width() || ph != pic.Height()) {
     if (pic.Resize(pw, ph, surface_.Background())) {
       changed = true;
-    } else {
-      // No memory for a picture of that size: drawing goes on, on the old one.
+    } else if (!warnedNoMemory_) {
+      // No memory for a picture of that size: drawing goes on, on the old one. Said
+      // once: a window dragged to ever larger sizes would repeat it at every step.
+      warnedNoMemory_ = true;
       std::fprintf(stderr,
                    "korvel: warning: no memory for a %dx%d picture; the window keeps its %dx%d "
                    "picture\n",

@@ -62,7 +62,7 @@ class Window {
   // makes the window smaller: what the window cut off is kept (up to the largest
   // display's size), drawn on, and shown again when the window grows back.
   // `exact`: the program set this size itself, and the picture takes it. Without
-  // memory for the new size the picture stays as it was, with a warning.
+  // memory for the new size the picture stays as it was, with a warning (once).
   void SyncSize(bool exact = false);
   std::int32_t ClientWidth() const { return clientWidth_; }
   std::int32_t ClientHeight() const { return clientHeight_; }
@@ -83,6 +83,7 @@ class Window {
   std::int32_t clientHeight_ = 0;
   std::int64_t lastPresentNs_ = 0;
   std::int64_t lastPresentPreciseNs_ = 0;
+  bool warnedNoMemory_ = false;
 };
 
 }  // namespace tk::sdl
