@@ -156,8 +156,8 @@ std::string ExecutablePath() {
   if (n <= 0) return "korvel";
   std::string exe(path, static_cast<std::size_t>(n));
   constexpr std::string_view kMark = " (deleted)";
-  struct stat running {
-  }, named{};
+  struct stat running = {};
+  struct stat named = {};
   const bool same = stat("/proc/self/exe", &running) == 0 && stat(exe.c_str(), &named) == 0 &&
                     running.st_dev == named.st_dev && running.st_ino == named.st_ino;
   if (!same && exe.size() > kMark.size() && exe.ends_with(kMark))
