@@ -7,13 +7,18 @@ fresh korvel-demo process. The case drives the program as a person would, with
 real pointer and keyboard input (xdotool) and window-manager requests (wmctrl),
 and checks what the screen shows and how the process ends.
 
-    e2e.py --demo PATH [--keep-artifacts DIR] [--timeout SECONDS] CASE...
+    e2e.py --demo PATH [--programs DIR] [--keep-artifacts DIR] [--timeout SECONDS] CASE...
     e2e.py --list
 
 Adding a case: write a function taking the Session and decorate it with
 @case("name"). The session has already started the demo and found its main
 window (session.main); the case ends by checking how the process exits
 (session.expect_exit). tests/e2e/CMakeLists.txt registers every listed case.
+Keyword arguments of @case change the session: depth (of the X screen),
+program (a test program of tests/programs, found in --programs, instead of the
+demo), rename (run a copy under that name), wait_window=False (start without
+waiting for a main window), memory_limit_mb (an address-space limit, left out
+for a sanitizer build).
 
 Every wait is bounded. On failure the harness prints the window list, the
 demo's output and the path of a screenshot, then kills everything it started.
@@ -565,9 +570,7 @@ def near(actual, expected, tolerance=POSITION_TOLERANCE):
 # ---------------------------------------------------------------------------
 
 CASES = {}
-# Per case, what its session differs in (Session's keyword arguments): the X
-# screen's depth, a test program instead of the demo (its name in --programs),
-# whether the start waits for the main window.
+# Per case, what its session differs in: Session's keyword arguments.
 CASE_OPTIONS = {}
 
 
