@@ -1036,12 +1036,15 @@ def case_keypad(s):
     off = [code for _, code, _ in KEYPAD]
     expect_codes(s, off, "the keypad with NumLock off")
     # NumLock on: the same keys type digits and the decimal point.
-    press(s, "Num_Lock", *[k for k, _, _ in KEYPAD], "Num_Lock")
+    press(s, "Num_Lock", *[k for k, _, _ in KEYPAD])
     on = [ord(c) for _, _, c in KEYPAD]
     expect_codes(s, off + on, "the keypad with NumLock on")
-    # And off again.
+    # Shift held makes them navigation keys again.
+    press(s, "shift+KP_Home", "shift+KP_Left", "Num_Lock")
+    expect_codes(s, off + on + [19, 26], "the keypad with NumLock on and Shift held")
+    # And NumLock off again.
     press(s, "KP_Home", "KP_Delete")
-    expect_codes(s, off + on + [19, 18], "the keypad with NumLock off again")
+    expect_codes(s, off + on + [19, 26, 19, 18], "the keypad with NumLock off again")
     s.close(s.main)
     s.expect_exit(0, forbid_boxes=True)
 
