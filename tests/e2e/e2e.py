@@ -7,7 +7,8 @@ fresh korvel-demo process. The case drives the program as a person would, with
 real pointer and keyboard input (xdotool) and window-manager requests (wmctrl),
 and checks what the screen shows and how the process ends.
 
-    e2e.py --demo PATH [--wine] [--keep-artifacts DIR] [--timeout SECONDS] CASE...
+    e2e.py --demo PATH [--wine] [--probe PATH] [--programs DIR] [--keep-artifacts DIR]
+           [--timeout SECONDS] CASE...
     e2e.py --list
 
 With --wine the demo is a Windows build (korvel-demo.exe) and runs under Wine,
@@ -18,6 +19,13 @@ Adding a case: write a function taking the Session and decorate it with
 @case("name"). The session has already started the demo and found its main
 window (session.main); the case ends by checking how the process exits
 (session.expect_exit). tests/e2e/CMakeLists.txt registers every listed case.
+Keyword arguments of @case change the session: depth (of the X screen),
+program (a test program to run instead of the demo: "probe", korvel-e2e-probe
+(probe.cpp, given by --probe), a small program of the library's own that writes
+each code its keyboard buffer gains to standard output; or the name of one of
+tests/programs, found in --programs), rename (run a copy under that name), wait_window=False (start without
+waiting for a main window), memory_limit_mb (an address-space limit, left out
+for a sanitizer build).
 
 Every wait is bounded. On failure the harness prints the window list, the
 demo's output and the path of a screenshot, then kills everything it started.
@@ -28,6 +36,7 @@ import argparse
 import ctypes
 import os
 import re
+import resource
 import select
 import shutil
 import signal
@@ -75,8 +84,17 @@ def _die_with_harness():
     _libc.prctl(_PR_SET_PDEATHSIG, signal.SIGKILL)
 
 
-def spawn(argv, env, out, err, cwd=None, pass_fds=()):
-    """Starts argv in its own process group (so it can be killed whole)."""
+def spawn(argv, env, out, err, cwd=None, pass_fds=(), address_space=None):
+    """Starts argv in its own process group (so it can be killed whole).
+
+    address_space: a limit in bytes on the child's virtual memory (RLIMIT_AS).
+    """
+
+    def before_exec():
+        _die_with_harness()
+        if address_space is not None:
+            resource.setrlimit(resource.RLIMIT_AS, (address_space, address_space))
+
     return subprocess.Popen(
         argv,
         env=env,
@@ -86,7 +104,7 @@ def spawn(argv, env, out, err, cwd=None, pass_fds=()):
         stderr=err,
         pass_fds=pass_fds,
         start_new_session=True,
-        preexec_fn=_die_with_harness,
+        preexec_fn=before_exec,
     )
 
 
@@ -282,9 +300,23 @@ class Geometry:
 
 
 class Session:
-    def __init__(self, demo, workdir, wine=False):
-        self.demo_path = demo
-        self.wine = wine
+    def __init__(self, demo, workdir, depth=24, program=None, wait_window=True,
+                 memory_limit_mb=None, rename=None, wine=False):
+        self.wine = wine  # a Windows program, run under Wine
+        # The program to run: the demo, or one of the test programs; with rename a
+        # copy of it of that name in the work directory.
+        self.demo_path = program or demo
+        if rename:
+            copy = os.path.join(workdir, rename)
+            shutil.copy2(self.demo_path, copy)
+            self.demo_path = copy
+        self.depth = depth  # of the X server's screen
+        # Message boxes carry the executable's name.
+        self.box_title = os.path.basename(self.demo_path) if program or rename else BOX_TITLE
+        self.wait_window = wait_window  # whether start() waits for the main window
+        # Of the program's address space; none for a sanitizer build, which
+        # reserves terabytes of it.
+        self.memory_limit_mb = None if sanitized(self.demo_path) else memory_limit_mb
         self.workdir = workdir
         self.xvfb = self.wm = self.demo = None
         self.display = None
@@ -324,7 +356,7 @@ class Session:
     def start(self):
         self.start_x()
         self.start_wm()
-        self.start_demo()
+        self.start_demo(self.wait_window)
 
     def start_x(self):
         # With -displayfd and no display number Xvfb takes the first free
@@ -335,7 +367,7 @@ class Session:
         try:
             self.xvfb = spawn(
                 ["Xvfb", "-displayfd", str(write_end), "-noreset", "-nolisten", "tcp",
-                 "-screen", "0", f"{SCREEN_W}x{SCREEN_H}x24"],
+                 "-screen", "0", f"{SCREEN_W}x{SCREEN_H}x{self.depth}"],
                 env=dict(os.environ), out=subprocess.DEVNULL, err=self._log("xvfb.log"),
                 pass_fds=(write_end,),
             )
@@ -390,7 +422,7 @@ class Session:
         except subprocess.TimeoutExpired:
             pass
 
-    def start_demo(self):
+    def start_demo(self, wait_window=True):
         if self.wine:
             self.wine_stop_all()
         # Under Wine, SDL's Windows driver is the only one there is.
@@ -399,7 +431,10 @@ class Session:
             env=self.env() if self.wine else self.env(SDL_VIDEODRIVER="x11"),
             cwd=self.workdir,
             out=self._log("demo-stdout.txt"), err=self._log("demo-stderr.txt"),
+            address_space=self.memory_limit_mb and self.memory_limit_mb << 20,
         )
+        if not wait_window:
+            return
 
         def main_window():
             if self.demo.poll() is not None:
@@ -474,7 +509,7 @@ class Session:
         return found
 
     def boxes(self):
-        return self.windows(BOX_TITLE)
+        return self.windows(self.box_title)
 
     def geometry(self, win):
         out = self.x(["xwininfo", "-id", win.id]).stdout
@@ -533,7 +568,7 @@ class Session:
             found = self.boxes()
             return found[0] if found else None
 
-        found = wait_until(f"a message box {BOX_TITLE!r}", box, STEP_WAIT)
+        found = wait_until(f"a message box {self.box_title!r}", box, STEP_WAIT)
         self.note(f"message box {found}")
         return found
 
@@ -579,11 +614,14 @@ def near(actual, expected, tolerance=POSITION_TOLERANCE):
 # ---------------------------------------------------------------------------
 
 CASES = {}
+# Per case, what its session differs in: Session's keyword arguments.
+CASE_OPTIONS = {}
 
 
-def case(name):
+def case(name, **options):
     def register(fn):
         CASES[name] = fn
+        CASE_OPTIONS[name] = options
         return fn
 
     return register
@@ -993,6 +1031,394 @@ def case_wholeroad(s):
     s.expect_exit(0)
 
 
+# -- test programs ---------------------------------------------------------------
+
+
+def program_output(s, key, timeout=STEP_WAIT):
+    """The value of the first line "key=value" the program printed."""
+    def value():
+        if s.demo.poll() is not None and key + "=" not in s.log_text("demo-stdout.txt"):
+            raise Failure(f"the program ended ({describe_status(s.demo.returncode)}) "
+                          f"without printing {key}")
+        m = re.search(rf"^{re.escape(key)}=(.*)$", s.log_text("demo-stdout.txt"), re.M)
+        return m.group(1) if m else None
+
+    return wait_until(f"the program to print {key}", value, timeout)
+
+
+@case("caption_name", rename="\u00dcbung")
+def case_caption_name(s):
+    # A program named "Übung", rebuilt (its file replaced) while it runs: its box
+    # is still captioned with its name, "Übung", not "Ãœbung" nor "Übung (deleted)".
+    fresh = s.demo_path + ".new"
+    shutil.copy2(s.demo_path, fresh)
+    os.replace(fresh, s.demo_path)
+    s.double_click(s.main, 300, 300, 1)
+    box = s.wait_box()
+    if box.title != "\u00dcbung":
+        raise Failure(f"the box is captioned {box.title!r}")
+    s.key(box, "Return")
+    s.expect_exit(0)
+
+
+@case("filescope", program="korvel-prog-file-scope")
+def case_filescope(s):
+    # The screen and a pen are made at file scope, before main: a typed letter
+    # reaches the keyboard buffer, and the program ends normally.
+    s.key(s.main, "a")
+    s.expect_exit(0)
+    keys = program_output(s, "keys")
+    if keys != "61":
+        raise Failure(f"the keyboard buffer holds {keys!r}, expected '61' (the letter a)")
+
+
+@case("secondscreen", program="korvel-prog-second-screen")
+def case_secondscreen(s):
+    # The second Bildschirm is made on the maximised window: it must give the
+    # window's real size, draw up to its edges, and place "Beenden" from it.
+    check_maximised(s, s.main)
+    geo = s.geometry(s.main)
+    size = program_output(s, "size")
+    if size != f"{geo.width}x{geo.height}":
+        raise Failure(f"the second screen gives {size}, the window's client area is {geo}")
+
+    def no_square():
+        img, _ = client_shot(s, geo)
+        colours = img.block(geo.width - 25, geo.height - 25, 20, 20)
+        return None if colours == {BLACK} else f"the corner square shows {sorted(colours)}"
+
+    settle("the square in the bottom right corner", no_square, STEP_WAIT)
+    s.double_click(s.main, 300, 300, 1)
+    box = s.wait_box()
+    expected = (geo.width - 110, geo.height - 80)
+
+    def misplaced():
+        where = s.geometry(box)
+        if near((where.x, where.y), expected):
+            return None
+        return f"its client area is {where}, expected its top-left near {expected}"
+
+    settle("message box position", misplaced, STEP_WAIT)
+    s.key(box, "Return")
+    s.expect_exit(0)
+
+
+# -- message boxes over their main window ----------------------------------------
+
+
+def stacking(s):
+    """The managed windows' ids, bottom to top, as the window manager stacks them."""
+    out = s.x(["xprop", "-root", "_NET_CLIENT_LIST_STACKING"]).stdout
+    return [int(w, 16) for w in re.findall(r"0x[0-9a-fA-F]+", out)]
+
+
+@case("boxabove")
+def case_boxabove(s):
+    # A main window kept above the others (a user's choice, or a kiosk set-up):
+    # "Beenden" must still show above it, where a mouse user can see and click it.
+    check_maximised(s, s.main)
+    s.x(["wmctrl", "-i", "-r", s.main.id, "-b", "add,above"])
+    settle("main window always on top",
+           lambda: None if "_NET_WM_STATE_ABOVE" in s.wm_state(s.main)
+           else f"_NET_WM_STATE is {sorted(s.wm_state(s.main))}", STEP_WAIT)
+    s.double_click(s.main, 300, 300, 1)
+    box = s.wait_box()
+
+    def covered():
+        order = stacking(s)
+        main_id, box_id = int(s.main.id, 16), int(box.id, 16)
+        if main_id not in order or box_id not in order:
+            return f"stacking order {[hex(w) for w in order]} lacks the main window or the box"
+        if order.index(box_id) < order.index(main_id):
+            return f"the box is stacked below the main window: {[hex(w) for w in order]}"
+        face, ink, where = box_face(s, box)
+        if any(abs(c - f) > FACE_TOLERANCE for c, f in zip(face, BOX_FACE)):
+            return f"the screen shows mostly {face} where the box is ({where}), not its face"
+        if ink < MIN_INK:
+            return f"the box ({where}) shows {ink} text pixels: no text"
+        return None
+
+    settle("the message box above its always-on-top main window", covered, STEP_WAIT)
+    s.key(box, "Return")
+    s.expect_exit(0)
+
+
+# -- a huge window ------------------------------------------------------------------
+
+
+def sanitized(path):
+    """Whether the executable is a build with the address sanitizer, which needs
+    terabytes of address space and so cannot run under a memory limit."""
+    with open(path, "rb") as f:
+        return b"__asan_init" in f.read()
+
+
+def rss_kb(pid):
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1])
+    raise Failure(f"no VmRSS for pid {pid}")
+
+
+@case("hugeresize", memory_limit_mb=2048)
+def case_hugeresize(s):
+    # The window manager makes the window 32767 x 32767 (the largest an X window
+    # can be) while the program has 2 GB of address space: no room for a 4.2 GB
+    # picture. It must go on with the picture it has, and keep nothing huge when
+    # the window is back to a normal size.
+    # A sanitizer build runs without the limit: there the window is made 6000 x
+    # 6000, which it can hold, and only the shrinking back is checked.
+    size = 32767 if s.memory_limit_mb is not None else 6000
+    check_maximised(s, s.main)
+    geo = s.geometry(s.main)
+    settle("the field drawn", lambda: field_problem(client_shot(s, geo)[0]), STEP_WAIT)
+    s.x(["wmctrl", "-i", "-r", s.main.id, "-b", "remove,maximized_vert,maximized_horz"])
+    s.x(["xdotool", "windowsize", s.main.id, str(size), str(size)])
+
+    def huge():
+        g = s.geometry(s.main)
+        return None if g.width > size // 2 and g.height > size // 2 else f"the client area is {g}"
+
+    settle("the window made huge", huge, STEP_WAIT)
+    s.expect_running(1.0)
+    s.x(["wmctrl", "-i", "-r", s.main.id, "-b", "add,maximized_vert,maximized_horz"])
+    check_maximised(s, s.main)
+    s.expect_running(0.5)
+    rss = rss_kb(s.demo.pid)
+    s.note(f"VmRSS {rss} kB after the huge resize")
+    if s.memory_limit_mb is not None and "korvel: warning: no memory for a" not in \
+            s.log_text("demo-stderr.txt"):
+        raise Failure("the program made no word of the picture it had no memory for")
+    if rss > 512 * 1024:
+        raise Failure(f"the program still holds {rss} kB after the window is back to normal")
+    s.double_click(s.main, 300, 300, 1)
+    box = s.wait_box()
+    s.key(box, "Return")
+    s.expect_exit(0)
+
+
+@case("penfirst", program="korvel-prog-pen-first", wait_window=False)
+def case_penfirst(s):
+    # The refusal of a pen made before the screen: a box captioned "Fehler" with
+    # its icon and its text, above no main window; confirming it ends the program.
+    s.box_title = "Fehler"
+    box = s.wait_box()
+
+    def unreadable():
+        face, ink, where = box_face(s, box)
+        if any(abs(c - f) > FACE_TOLERANCE for c, f in zip(face, BOX_FACE)):
+            return f"the box ({where}) shows mostly {face}, not its face"
+        if ink < 300:
+            return f"the box ({where}) shows {ink} text pixels: its text is missing"
+        icon = s.screenshot().crop(where.x, where.y, where.width, where.height).positions(ICON_RED)
+        if len(icon) < 200:
+            return f"the box ({where}) shows {len(icon)} pixels of the error icon's red"
+        return None
+
+    settle("the error box with its icon and text", unreadable, STEP_WAIT)
+    if s.windows(MAIN_TITLE):
+        raise Failure("a main window opened, though the program made no screen")
+    s.key(box, "Return")
+    s.expect_exit(0)
+
+
+# -- screens of other depths ------------------------------------------------------
+
+BOX_FACE = (240, 240, 240)  # the message box's background
+ICON_RED = (0xE8, 0x11, 0x23)  # the error icon's disc
+# A 16-bit screen keeps 5 or 6 bits a colour: 240 comes back as 247 at most.
+FACE_TOLERANCE = 8
+# "Beenden" and "OK" make some 150 dark pixels; part of the box may lie below the
+# screen's edge.
+MIN_INK = 40
+
+
+def box_face(s, box):
+    """The colour most of the box's visible client area shows, the number of its
+    dark (text) pixels, and the box's geometry."""
+    geo = s.geometry(box)
+    # "Beenden" stands partly below the screen's edge: its visible part.
+    x, y = max(geo.x, 0), max(geo.y, 0)
+    w, h = min(geo.x + geo.width, SCREEN_W) - x, min(geo.y + geo.height, SCREEN_H) - y
+    if w <= 0 or h <= 0:
+        raise Failure(f"the message box {geo} lies off the screen")
+    img = s.screenshot().crop(x, y, w, h)
+    counts = {}
+    for y in range(img.height):
+        for x in range(img.width):
+            p = img.pixel(x, y)
+            counts[p] = counts.get(p, 0) + 1
+    ink = sum(n for p, n in counts.items() if max(p) < 0x90)
+    return max(counts, key=counts.get), ink, geo
+
+
+def check_drawn_at_depth(s, exact_colours):
+    """The field is drawn, and "Beenden" shows its face, on this screen's depth."""
+    check_maximised(s, s.main)
+    geo = s.geometry(s.main)
+
+    def problem():
+        img, _ = client_shot(s, geo)
+        if exact_colours:
+            stray = stray_colours(img)
+            if stray:
+                return f"{len(stray)} pixels of other colours, first {stray[0]}: {img.pixel(*stray[0])}"
+        return field_problem(img)
+
+    settle(f"frame and divider on a {s.depth}-bit screen", problem, STEP_WAIT)
+    s.double_click(s.main, 300, 300, 1)
+    box = s.wait_box()
+
+    def blank():
+        face, ink, where = box_face(s, box)
+        if any(abs(c - f) > FACE_TOLERANCE for c, f in zip(face, BOX_FACE)):
+            return f"its client area {where} shows mostly {face}, expected near {BOX_FACE}"
+        if ink < MIN_INK:
+            return f"its client area {where} shows {ink} text pixels: no text"
+        return None
+
+    settle(f"the message box drawn on a {s.depth}-bit screen", blank, STEP_WAIT)
+    s.key(box, "Return")
+    s.expect_exit(0)
+
+
+@case("depth16", depth=16)
+def case_depth16(s):
+    # 5 and 6 bits a colour: green 128 shows as 129, so only the field's black,
+    # white and red are compared exactly.
+    check_drawn_at_depth(s, exact_colours=False)
+
+
+@case("depth30", depth=30)
+def case_depth30(s):
+    # The default visual has 10 bits a colour, which the window surface cannot
+    # take; the window gets a 32-bit visual of the same screen instead.
+    check_drawn_at_depth(s, exact_colours=True)
+
+
+@case("depth8", depth=8, wait_window=False)
+def case_depth8(s):
+    # Nothing on an 8-bit screen can hold the picture: one clear message, exit
+    # code 1, no window left black.
+    s.expect_exit(1)
+    err = s.log_text("demo-stderr.txt")
+    lines = [line for line in err.splitlines() if line.startswith("korvel:")]
+    if len(lines) != 1 or not lines[0].startswith("korvel: cannot draw on this display"):
+        raise Failure(f"expected one message 'korvel: cannot draw on this display ...', "
+                      f"standard error has:\n{err}")
+
+
+# -- the probe: the keyboard buffer and the Erase mode --------------------------
+#
+# probe.cpp paints a black ground over (20, 20)-(280, 120) and, with a red pen
+# filling solidly in Erase mode, the rectangles (40, 40)-(100, 100) before it writes
+# a text and (180, 40)-(240, 100) after it; both must come out white. Then it
+# prints every code its keyboard buffer gains, one line each.
+
+BUFFER_WAIT = 5.0  # keys typed showing up on the probe's output
+
+
+def probe_codes(s):
+    """The codes the probe has written since its READY line."""
+    lines = s.log_text("demo-stdout.txt", limit=1 << 20).split()
+    if "READY" not in lines:
+        return None
+    return [int(v) for v in lines[lines.index("READY") + 1:]]
+
+
+def wait_probe_ready(s):
+    def ready():
+        if s.demo.poll() is not None:
+            raise Failure(f"the probe ended ({describe_status(s.demo.returncode)})")
+        return probe_codes(s) is not None
+
+    wait_until("the probe's READY line", ready, START_WAIT)
+
+
+def press(s, *keysyms):
+    """Types keysyms into the main window, one after another.
+
+    Without --clearmodifiers, which would take the NumLock state away for the
+    keystroke as well.
+    """
+    s.note(f"keys {' '.join(keysyms)}")
+    s.activate(s.main)
+    s.x(["xdotool", "key", "--delay", "30", *keysyms])
+
+
+def expect_codes(s, want, what):
+    def problem():
+        got = probe_codes(s)
+        return None if got == want else f"the buffer holds {got}, expected {want}"
+
+    settle(what, problem, BUFFER_WAIT)
+    s.note(f"{what}: {want}")
+
+
+@case("erase", program="probe")
+def case_erase(s):
+    wait_probe_ready(s)
+    geo = s.geometry(s.main)
+
+    def problem():
+        img, _ = client_shot(s, geo)
+        for what, (x, y, w, h), colour in (
+                ("the ground", (22, 22, 16, 16), BLACK),
+                ("the ground between the rectangles", (104, 104, 70, 14), BLACK),
+                ("the rectangle before Print", (41, 41, 58, 58), WHITE),
+                ("the rectangle after Print", (181, 41, 58, 58), WHITE)):
+            colours = img.block(x, y, w, h)
+            if colours != {colour}:
+                return f"{what} at {w}x{h}+{x}+{y} shows {sorted(colours)}, expected {colour}"
+        return None
+
+    settle("Erase mode fills with the background before and after Print", problem, STEP_WAIT)
+    s.close(s.main)
+    s.expect_exit(0, forbid_boxes=True)
+
+
+# The keypad's keys, as the X server's default keymap names them without and with
+# NumLock, and the codes they append.
+KEYPAD = [("KP_Home", 19, "7"), ("KP_End", 20, "1"), ("KP_Left", 26, "4"), ("KP_Up", 24, "8"),
+          ("KP_Right", 23, "6"), ("KP_Down", 27, "2"), ("KP_Prior", 21, "9"),
+          ("KP_Next", 22, "3"), ("KP_Insert", 17, "0"), ("KP_Delete", 18, ".")]
+
+
+@case("keypad", program="probe")
+def case_keypad(s):
+    wait_probe_ready(s)
+    # NumLock is off on a new X server: the navigation keys' codes.
+    press(s, *[k for k, _, _ in KEYPAD])
+    off = [code for _, code, _ in KEYPAD]
+    expect_codes(s, off, "the keypad with NumLock off")
+    # NumLock on: the same keys type digits and the decimal point.
+    press(s, "Num_Lock", *[k for k, _, _ in KEYPAD])
+    on = [ord(c) for _, _, c in KEYPAD]
+    expect_codes(s, off + on, "the keypad with NumLock on")
+    # Shift held makes them navigation keys again.
+    press(s, "shift+KP_Home", "shift+KP_Left", "Num_Lock")
+    expect_codes(s, off + on + [19, 26], "the keypad with NumLock on and Shift held")
+    # And NumLock off again.
+    press(s, "KP_Home", "KP_Delete")
+    expect_codes(s, off + on + [19, 26, 19, 18], "the keypad with NumLock off again")
+    s.close(s.main)
+    s.expect_exit(0, forbid_boxes=True)
+
+
+@case("ctrlkeys", program="probe")
+def case_ctrlkeys(s):
+    wait_probe_ready(s)
+    # Enter appends 0 on its key-down, then its character; Ctrl+[ appends 27 and
+    # shows no Escape message.
+    press(s, "ctrl+Return", "ctrl+BackSpace", "ctrl+bracketleft", "ctrl+backslash",
+          "ctrl+bracketright", "ctrl+a", "Return")
+    expect_codes(s, [0, 10, 127, 27, 28, 29, 1, 0, 13], "the characters typed with Ctrl")
+    s.expect_running(0.5, forbid_boxes=True)
+    s.close(s.main)
+    s.expect_exit(0, forbid_boxes=True)
+
+
 # ---------------------------------------------------------------------------
 # running
 # ---------------------------------------------------------------------------
@@ -1043,9 +1469,17 @@ def report_failure(name, s, error, artifacts):
     print(f"  artifacts: {artifacts}", flush=True)
 
 
-def run_case(name, demo, artifacts, limit, wine=False):
+def run_case(name, demo, artifacts, limit, programs=None, probe=None, wine=False):
     with tempfile.TemporaryDirectory(prefix=f"korvel-e2e-{name}-") as work:
-        s = Session(demo, work, wine)
+        options = dict(CASE_OPTIONS.get(name, {}))
+        if options.get("program") == "probe":
+            options["program"] = probe
+        elif "program" in options:
+            if not programs:
+                print(f"FAIL {name}: needs --programs (the directory of the test programs)")
+                return False
+            options["program"] = os.path.join(programs, options["program"])
+        s = Session(demo, work, wine=wine, **options)
         started = time.monotonic()
         # The whole case, diagnostics included, has a time limit of its own,
         # shorter than the one ctest puts on the process.
@@ -1077,6 +1511,9 @@ def run_case(name, demo, artifacts, limit, wine=False):
 def main(argv):
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--demo", help="path of the korvel-demo executable")
+    parser.add_argument("--probe", help="path of the korvel-e2e-probe executable")
+    parser.add_argument("--programs", metavar="DIR",
+                        help="directory of the test programs (tests/programs) some cases run")
     parser.add_argument("--keep-artifacts", metavar="DIR",
                         help="save screenshots and logs of failed cases under DIR/CASE")
     parser.add_argument("--timeout", type=int, default=90,
@@ -1098,6 +1535,12 @@ def main(argv):
         print(f"e2e: the demo {args.demo} is not an executable file", file=sys.stderr)
         return 1
     demo = os.path.abspath(args.demo)
+    probe = None
+    if any(CASE_OPTIONS.get(c, {}).get("program") == "probe" for c in args.cases):
+        if not args.probe or not os.access(args.probe, os.X_OK):
+            print(f"e2e: the probe {args.probe} is not an executable file", file=sys.stderr)
+            return 1
+        probe = os.path.abspath(args.probe)
     required = REQUIRED_TOOLS + (["wine", "wineserver"] if args.wine else [])
     missing = [t for t in required if shutil.which(t) is None]
     if missing:
@@ -1116,7 +1559,9 @@ def main(argv):
     passed = failed = 0
     try:
         for name in args.cases:
-            if run_case(name, demo, args.keep_artifacts, args.timeout, args.wine):
+            if run_case(name, demo, args.keep_artifacts, args.timeout,
+                        os.path.abspath(args.programs) if args.programs else None, probe,
+                        args.wine):
                 passed += 1
             else:
                 failed += 1
