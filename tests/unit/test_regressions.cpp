@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 
 #include <chrono>
 #include <cstdint>
@@ -14,7 +16,9 @@
 #include "mKorvel.h"
 #include "support/Harness.h"
 #include "toolkit/sdl/Window.h"
+#ifndef _WIN32
 #include "unit/ChildProcess.h"
+#endif
 
 namespace {
 
@@ -114,6 +118,9 @@ TEST(Regression, AHugeWindowMadeSmallAgainKeepsNoHugePicture) {
   pen->Release();
 }
 
+#ifndef _WIN32
+// A memory limit on the address space (setrlimit) and a forked child: Linux only.
+
 // Under a memory limit the same resize ended the program with std::bad_alloc
 // (exit code 134). Without memory for the picture the window keeps the old one,
 // says so once (not at every later resize), and the program goes on.
@@ -169,5 +176,6 @@ TEST(Regression, NoMemoryForAHugePictureKeepsTheOldOne) {
             "picture\n");
 #endif
 }
+#endif  // !_WIN32
 
 }  // namespace
