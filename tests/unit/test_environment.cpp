@@ -23,9 +23,6 @@
 #include "support/Harness.h"
 #include "toolkit/TestHooks.h"
 #include "toolkit/sdl/Inject.h"
-#ifndef _WIN32
-#include "unit/ChildProcess.h"
-#endif
 
 namespace {
 
@@ -66,8 +63,7 @@ TEST(NoDisplayDeathTest, APenBeforeTheWindowCannotShowItsBoxAndSaysWhy) {
 }
 
 #ifndef _WIN32
-// The next two need what Linux has: fontconfig's configuration to take the
-// system's fonts away, and fork for a child per run of the demonstration.
+// Linux's: fontconfig's configuration takes the system's fonts away.
 
 // ---- No font on the system --------------------------------------------------------
 
@@ -120,13 +116,16 @@ TEST(NoFontDeathTest, TheBuiltInFaceWritesWithoutAnyFontOnTheSystem) {
               HasSubstr("VERDICT changed=1 x=60 height=13 font=[DejaVu Sans] stderr=[]\n"));
 }
 
+#endif  // !_WIN32
+
 // ---- A tick counter that wraps -------------------------------------------------
 
 // The demonstration in a child, on a tick counter that starts at `base` and, like
 // the system timer, advances in steps of 16 ms: one step every 16 readings. The
 // readings of one wait are those between two pumps (a wait pumps nothing); the
-// child reports each wait's readings and the time it lasted on the counter.
-void RunDemoOnTicksFrom(std::uint32_t base, std::uint64_t doubleClickAt) {
+// child reports each wait's readings and the time it lasted on the counter on
+// standard error, then ends with 0.
+[[noreturn]] void RunDemoOnTicksFrom(std::uint32_t base, std::uint64_t doubleClickAt) {
   struct Clock {
     std::uint32_t Base = 0;
     std::uint64_t Reads = 0;
@@ -160,28 +159,48 @@ void RunDemoOnTicksFrom(std::uint32_t base, std::uint64_t doubleClickAt) {
   auto* app = new TAnwendung();
   app->Run();
   endWait();
-  child::Report("waits=" + clock.Waits);
-  child::Report("last=" + std::to_string(clock.Last));
+  std::fprintf(stderr, "\nwaits=%s\nlast=%u\n", clock.Waits.c_str(), clock.Last);
   app->Release();
+  std::exit(0);
 }
 
-TEST(TickWrap, BallsStepAcrossTheWrapAsAtAnyOtherTime) {
+// Runs the demonstration as a death test's child (a process of its own, on every
+// system) and returns what it wrote on standard error.
+std::string StderrOfDemoOnTicksFrom(std::uint32_t base, std::uint64_t doubleClickAt) {
+  std::string text;
+  EXPECT_EXIT(RunDemoOnTicksFrom(base, doubleClickAt), ::testing::ExitedWithCode(0),
+              ::testing::Truly([&text](const std::string& s) {
+                text = s;
+                return true;
+              }))
+      << "(a wait that never ends?)";
+  return text;
+}
+
+// The value of the line "key=value" in a child's report, or "" without one.
+std::string ReportedValue(const std::string& text, const std::string& key) {
+  const std::size_t at = text.find("\n" + key + "=");
+  if (at == std::string::npos) return "";
+  const std::size_t from = at + key.size() + 2;
+  return text.substr(from, text.find('\n', from) - from);
+}
+
+TEST(TickWrapDeathTest, BallsStepAcrossTheWrapAsAtAnyOtherTime) {
   if (ScreenForm != nullptr) GTEST_SKIP() << "needs a process of its own";
   // About twenty turns of the main loop; the counter passes 2^32 in the middle.
   const std::uint64_t at = 900;
-  const child::Result far =
-      child::Run([&] { RunDemoOnTicksFrom(100000, at); }, std::chrono::seconds(20));
-  const child::Result wrap =
-      child::Run([&] { RunDemoOnTicksFrom(0xFFFFFFFFu - 200, at); }, std::chrono::seconds(20));
-  ASSERT_TRUE(far.ExitedWith(0)) << far.Describe();
-  ASSERT_TRUE(wrap.ExitedWith(0)) << wrap.Describe() << " (a wait that never ends?)";
+  const std::string far = StderrOfDemoOnTicksFrom(100000, at);
+  const std::string wrap = StderrOfDemoOnTicksFrom(0xFFFFFFFFu - 200, at);
+  ASSERT_FALSE(HasFailure());
   // The counter did wrap during the run.
-  ASSERT_LT(std::stoull(wrap.Value("last")), 0xFFFFFFFFull - 200);
+  const std::string last = ReportedValue(wrap, "last");
+  ASSERT_FALSE(last.empty()) << wrap;
+  ASSERT_LT(std::stoull(last), 0xFFFFFFFFull - 200);
 
   // Every wait lasted until the counter's next step, as far from the wrap: the same
   // readings and the same 16 ms, wait for wait; none was cut short or drawn out.
-  const std::string waits = wrap.Value("waits");
-  EXPECT_EQ(waits, far.Value("waits"));
+  const std::string waits = ReportedValue(wrap, "waits");
+  EXPECT_EQ(waits, ReportedValue(far, "waits"));
   std::istringstream each(waits);
   std::string w;
   int count = 0;
@@ -192,7 +211,5 @@ TEST(TickWrap, BallsStepAcrossTheWrapAsAtAnyOtherTime) {
   EXPECT_GT(count, 30);
   EXPECT_EQ(count % 2, 0) << "both balls stepped equally often";
 }
-
-#endif  // !_WIN32
 
 }  // namespace
