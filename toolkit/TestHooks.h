@@ -25,6 +25,12 @@ void SetMessageBoxHook(std::function<int(const MessageBoxCall&)> hook);
 
 // Replaces the source of GetTickCount; an empty function restores the real clock.
 void SetTickSource(std::function<std::uint32_t()> source);
+// Replaces the monotonic clock under GetTickCount (nanoseconds) and the sleep of a
+// reader that waits there for the counter's next step (it gets the absolute time
+// to wake at), so that tests run in virtual time. Empty functions restore the real
+// clock and sleep. A tick source set with SetTickSource takes precedence.
+void SetMonotonicClock(std::function<std::int64_t()> nowNs,
+                       std::function<void(std::int64_t untilNs)> sleepUntil);
 
 // Number of Application.ProcessMessages calls since the process started.
 std::uint64_t PumpCount();
