@@ -142,6 +142,12 @@ void TApplication::ProcessMessages() {
   sdl::Pump();
 }
 
+void TApplication::ProcessMessagesOrWait() {
+  ++g_pumps;
+  if (g_pumpObserver != nullptr) (*g_pumpObserver)(g_pumps);
+  sdl::PumpOrWait();
+}
+
 const std::string& TApplication::Title() const {
   static const std::string title = [] {
     char path[4096];

@@ -422,6 +422,10 @@ TEST(ToolkitClock, TickCountStepsAt64Hz) {
   std::int64_t lastBefore = MonotonicNs();
   std::uint32_t last = tk::GetTickCount();
   while (steps.size() < 8 && std::chrono::steady_clock::now() < deadline) {
+    // Readings 60 us apart: too far apart for the counter to put this reader to
+    // sleep until its next step, so each is taken when the loop takes it.
+    while (MonotonicNs() - lastBefore < 60'000) {
+    }
     const std::int64_t before = MonotonicNs();
     const std::uint32_t now = tk::GetTickCount();
     const std::int64_t after = MonotonicNs();

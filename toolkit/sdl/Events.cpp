@@ -3,11 +3,14 @@
 #include <SDL.h>
 #include <time.h>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <string>
 
 #include "toolkit/Cp1252.h"
 #include "toolkit/Forms.h"
+#include "toolkit/TestHooks.h"
 #include "toolkit/sdl/KeyMap.h"
 #include "toolkit/sdl/Window.h"
 
@@ -23,6 +26,16 @@ bool g_closeHandled = false;
 // A present is close to due: checked at every pump until it is made.
 bool g_presentDue = false;
 timespec g_lastAsk{};
+
+// Queries in a row that found nothing to handle, with no ordinary pump (no pen
+// operation), no event and no present between them: a program's wait loop. After
+// this many the query waits for input instead of spinning.
+constexpr std::uint32_t kIdleQueriesBeforeWait = 256;
+// The longest a query waits when nothing is due: short enough for a loop that
+// also watches the clock.
+constexpr std::int64_t kIdleWaitNs = 4'000'000;
+std::uint32_t g_idleQueries = 0;
+std::function<void(std::int64_t)>* g_idleWaitHook = nullptr;
 
 int WatchQueue(void*, SDL_Event*) {
   g_queued.store(true, std::memory_order_relaxed);
@@ -143,27 +156,63 @@ std::int64_t CoarseNowNs() {
   return ToNs(ts);
 }
 
-void Pump() {
-  if (!VideoReady()) return;
+// Handles what is waiting; true when an event was handled.
+bool PumpOnce(bool ask) {
+  if (!VideoReady()) return false;
   // Asking the display server costs microseconds; a coarse clock costs nanoseconds.
   // Ask only when that clock has moved on (every few milliseconds) or when
   // something has been queued since the last pump.
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
   const bool moved = now.tv_nsec != g_lastAsk.tv_nsec || now.tv_sec != g_lastAsk.tv_sec;
-  if (!moved && !g_queued.load(std::memory_order_relaxed)) {
+  if (!moved && !ask && !g_queued.load(std::memory_order_relaxed)) {
     if (g_presentDue && g_main != nullptr) g_presentDue = g_main->MaybePresent(ToNs(now));
-    return;
+    return false;
   }
-  if (moved) {
+  if (moved || ask) {
     g_lastAsk = now;
     SDL_PumpEvents();
   }
   g_queued.store(false, std::memory_order_relaxed);
+  bool handled = false;
   SDL_Event e;
-  while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) Dispatch(e);
+  while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
+    handled = true;
+    Dispatch(e);
+  }
   if (g_main != nullptr) g_presentDue = g_main->MaybePresent(ToNs(now));
+  return handled;
 }
+
+// Waits up to `timeoutNs` for input (or any event), handling the first that comes.
+void WaitForInput(std::int64_t timeoutNs) {
+  if (g_idleWaitHook != nullptr) return (*g_idleWaitHook)(timeoutNs);
+  const int ms = static_cast<int>(std::min<std::int64_t>((timeoutNs + 999'999) / 1'000'000, 1000));
+  if (ms <= 0) return;
+  SDL_Event e;
+  if (SDL_WaitEventTimeout(&e, ms) == 1) Dispatch(e);
+}
+
+void Pump() {
+  g_idleQueries = 0;
+  PumpOnce(false);
+}
+
+void PumpOrWait() {
+  if (PumpOnce(false)) {
+    g_idleQueries = 0;
+    return;
+  }
+  if (++g_idleQueries < kIdleQueriesBeforeWait || !VideoReady()) return;
+  // A wait loop: sleep until input arrives, a present is due, or a few
+  // milliseconds have passed, then handle what came.
+  std::int64_t timeout = kIdleWaitNs;
+  if (g_main != nullptr) timeout = std::min(timeout, g_main->NsUntilPresentDue());
+  WaitForInput(timeout);
+  if (PumpOnce(true)) g_idleQueries = 0;
+}
+
+void NoteDrawn() { g_idleQueries = 0; }
 
 void DispatchWhileModal(const SDL_Event& e) {
   // Only window management reaches the form while a box is open.
@@ -176,3 +225,10 @@ void DispatchWhileModal(const SDL_Event& e) {
 Window* MainWindow() { return g_main; }
 
 }  // namespace tk::sdl
+
+namespace tk::hooks {
+void SetIdleWait(std::function<void(std::int64_t timeoutNs)> wait) {
+  delete sdl::g_idleWaitHook;
+  sdl::g_idleWaitHook = wait ? new std::function<void(std::int64_t)>(std::move(wait)) : nullptr;
+}
+}  // namespace tk::hooks

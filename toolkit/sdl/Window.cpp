@@ -242,11 +242,17 @@ void Window::Present(bool all) {
   lastPresentNs_ = CoarseNowNs();
   lastPresentPreciseNs_ = detail::Surface::NowNs();
   if (dirty.Empty() || (SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN) == 0) return;
+  NoteDrawn();
   ++g_stats.Presents;
   g_stats.Pixels += static_cast<std::uint64_t>(dirty.Right - dirty.Left) *
                     static_cast<std::uint64_t>(dirty.Bottom - dirty.Top);
   g_stats.MaxLatencyNs = std::max(g_stats.MaxLatencyNs, lastPresentPreciseNs_ - waitedSince);
   CopyToWindow(window_, surface_.Picture(), dirty);
+}
+
+std::int64_t Window::NsUntilPresentDue() const {
+  if (surface_.Dirty().Empty()) return INT64_MAX;
+  return std::max<std::int64_t>(0, lastPresentPreciseNs_ + kFrameNs - detail::Surface::NowNs());
 }
 
 bool Window::MaybePresent(std::int64_t nowNs) {

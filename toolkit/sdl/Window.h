@@ -67,6 +67,9 @@ class Window {
   // due: the pump then asks again at every call, not only when the coarse clock
   // moves, so the change is seen within the frame.
   bool MaybePresent(std::int64_t nowNs);
+  // How long until the pending change must be presented (0 when it is due; very
+  // long when nothing is pending).
+  std::int64_t NsUntilPresentDue() const;
 
  private:
   TForm& form_;
