@@ -7,6 +7,7 @@
 
 #include "toolkit/Surface.h"
 #include "toolkit/TestHooks.h"
+#include "toolkit/ToolkitLock.h"
 #include "toolkit/sdl/Events.h"
 #include "toolkit/sdl/Window.h"
 
@@ -85,6 +86,7 @@ void TForm::SetWindowState(TWindowState s) {
 }
 
 void TForm::SetColor(TColor c) {
+  const detail::ToolkitLock::Entry entry;
   color_ = c;
   // A new colour repaints the form, as on any platform that paints the background.
   window_->Surface().SetBackground(ToRgb(c));
@@ -104,6 +106,7 @@ void TForm::Show() {
 }
 
 void TForm::Repaint() {
+  const detail::ToolkitLock::Entry entry;
   detail::Surface& s = window_->Surface();
   s.Picture().Fill(s.Background());
   window_->Present(true);

@@ -11,6 +11,7 @@
 #include "toolkit/Cp1252.h"
 #include "toolkit/Forms.h"
 #include "toolkit/TestHooks.h"
+#include "toolkit/ToolkitLock.h"
 #include "toolkit/sdl/KeyMap.h"
 #include "toolkit/sdl/Window.h"
 
@@ -169,6 +170,7 @@ bool PumpOnce(bool ask) {
     if (g_presentDue && g_main != nullptr) g_presentDue = g_main->MaybePresent(ToNs(now));
     return false;
   }
+  const detail::ToolkitLock::Entry entry;
   if (moved || ask) {
     g_lastAsk = now;
     SDL_PumpEvents();

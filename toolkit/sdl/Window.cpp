@@ -13,7 +13,9 @@
 #include "toolkit/Cp1252.h"
 #include "toolkit/Forms.h"
 #include "toolkit/TestHooks.h"
+#include "toolkit/ToolkitLock.h"
 #include "toolkit/sdl/Events.h"
+#include "toolkit/sdl/X11Presenter.h"
 
 namespace tk::sdl {
 
@@ -119,6 +121,7 @@ Window::Window(TForm& form) : form_(form) {
 }
 
 Window::~Window() {
+  presenter_.reset();  // its thread ends before the window goes
   if (window_ != nullptr && g_videoReady) SDL_DestroyWindow(window_);
 }
 
@@ -155,6 +158,7 @@ void Window::SetOuterSize(std::int32_t w, std::int32_t h) {
 }
 
 void Window::SetClientSize(std::int32_t w, std::int32_t h) {
+  const detail::ToolkitLock::Entry entry;
   SDL_SetWindowSize(window_, std::max(1, w), std::max(1, h));
   SyncSize(true);
 }
@@ -162,6 +166,7 @@ void Window::SetClientSize(std::int32_t w, std::int32_t h) {
 void Window::Maximize() { SDL_MaximizeWindow(window_); }
 
 void Window::Show(bool waitForMaximized) {
+  const detail::ToolkitLock::Entry entry;
   SDL_ShowWindow(window_);
   SDL_RaiseWindow(window_);
   if (HasWindowManager()) {
@@ -186,11 +191,20 @@ void Window::Show(bool waitForMaximized) {
       if (!(mapped && sized)) SDL_Delay(1);
     }
   }
+  shown_ = true;
+  if (presenter_ == nullptr) {
+    presenter_ = X11Presenter::Start(*this, window_);
+    if (presenter_ != nullptr) {
+      surface_.SetOnFirstChange([](void* p) { static_cast<X11Presenter*>(p)->Arm(); },
+                                presenter_.get());
+    }
+  }
   SyncSize();
   Present(true);
 }
 
 void Window::SyncSize(bool exact) {
+  const detail::ToolkitLock::Entry entry;
   int w = 0, h = 0;
   SDL_GetWindowSize(window_, &w, &h);
   bool changed = w != clientWidth_ || h != clientHeight_;
@@ -234,13 +248,22 @@ void CopyToWindow(SDL_Window* window, const Bitmap& pic, const TRect& part) {
   SDL_UpdateWindowSurfaceRects(window, &rect, 1);
 }
 
+void Window::Presented(std::int64_t preciseNs) {
+  surface_.ClearDirty();
+  lastPresentNs_ = CoarseNowNs();
+  lastPresentPreciseNs_ = preciseNs;
+  if (presenter_ != nullptr) {
+    presenter_->Disarm();
+    presenter_->SetDue(preciseNs + kFrameNs);
+  }
+}
+
 void Window::Present(bool all) {
+  const detail::ToolkitLock::Entry entry;
   if (all) surface_.Touch(surface_.Picture().Bounds());
   const TRect dirty = surface_.Dirty().Intersected(surface_.Picture().Bounds());
   const std::int64_t waitedSince = surface_.FirstChangeNs();
-  surface_.ClearDirty();
-  lastPresentNs_ = CoarseNowNs();
-  lastPresentPreciseNs_ = detail::Surface::NowNs();
+  Presented(detail::Surface::NowNs());
   if (dirty.Empty() || (SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN) == 0) return;
   NoteDrawn();
   ++g_stats.Presents;
@@ -250,12 +273,37 @@ void Window::Present(bool all) {
   CopyToWindow(window_, surface_.Picture(), dirty);
 }
 
+void Window::PresentForHelper() {
+  if (surface_.Dirty().Empty()) {
+    presenter_->Disarm();
+    return;
+  }
+  const std::int64_t now = detail::Surface::NowNs();
+  if (now - lastPresentPreciseNs_ < kFrameNs) {
+    presenter_->SetDue(lastPresentPreciseNs_ + kFrameNs);
+    return;
+  }
+  const TRect dirty = surface_.Dirty()
+                          .Intersected(surface_.Picture().Bounds())
+                          .Intersected({0, 0, clientWidth_, clientHeight_});
+  const std::int64_t waitedSince = surface_.FirstChangeNs();
+  Presented(now);
+  if (dirty.Empty() || !shown_) return;
+  ++g_stats.Presents;
+  g_stats.Pixels += static_cast<std::uint64_t>(dirty.Right - dirty.Left) *
+                    static_cast<std::uint64_t>(dirty.Bottom - dirty.Top);
+  presenter_->Put(surface_.Picture(), dirty);
+  g_stats.MaxLatencyNs = std::max(g_stats.MaxLatencyNs, detail::Surface::NowNs() - waitedSince);
+}
+
 std::int64_t Window::NsUntilPresentDue() const {
+  const detail::ToolkitLock::Entry entry;
   if (surface_.Dirty().Empty()) return INT64_MAX;
   return std::max<std::int64_t>(0, lastPresentPreciseNs_ + kFrameNs - detail::Surface::NowNs());
 }
 
 bool Window::MaybePresent(std::int64_t nowNs) {
+  const detail::ToolkitLock::Entry entry;
   if (surface_.Dirty().Empty()) return false;
   // The coarse clock only says that a frame may have passed; the precise one (a
   // little dearer to read) decides, so presents come once a frame, not sooner.

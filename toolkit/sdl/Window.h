@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "toolkit/Surface.h"
@@ -28,6 +29,8 @@ void DisplaySize(std::int32_t& w, std::int32_t& h);
 
 // Copies a part of a picture to an SDL window and puts it on the screen.
 void CopyToWindow(SDL_Window* window, const Bitmap& picture, const TRect& part);
+
+class X11Presenter;
 
 class Window {
  public:
@@ -70,6 +73,9 @@ class Window {
   // How long until the pending change must be presented (0 when it is due; very
   // long when nothing is pending).
   std::int64_t NsUntilPresentDue() const;
+  // The presenter thread, while the main thread is held outside the toolkit:
+  // presents what is pending once its frame has passed.
+  void PresentForHelper();
 
  private:
   TForm& form_;
@@ -80,6 +86,10 @@ class Window {
   std::int32_t clientHeight_ = 0;
   std::int64_t lastPresentNs_ = 0;
   std::int64_t lastPresentPreciseNs_ = 0;
+  bool shown_ = false;
+  std::unique_ptr<X11Presenter> presenter_;
+  // After a present: nothing pending, the next one a frame away.
+  void Presented(std::int64_t preciseNs);
 };
 
 }  // namespace tk::sdl
