@@ -12,6 +12,7 @@
 #include "toolkit/Forms.h"
 #include "toolkit/TestHooks.h"
 #include "toolkit/ToolkitLock.h"
+#include "toolkit/sdl/DisplayWatch.h"
 #include "toolkit/sdl/KeyMap.h"
 #include "toolkit/sdl/Window.h"
 
@@ -147,7 +148,18 @@ std::int64_t ToNs(const timespec& ts) {
 
 }  // namespace
 
-void AttachMainWindow(Window* w) { g_main = w; }
+namespace {
+void RaiseQueued() { g_queued.store(true, std::memory_order_relaxed); }
+}  // namespace
+
+void AttachMainWindow(Window* w) {
+  g_main = w;
+  if (w != nullptr) {
+    DisplayWatch::Start(w->Sdl(), RaiseQueued);
+  } else {
+    DisplayWatch::Stop();
+  }
+}
 
 void InstallEventWatch() { SDL_AddEventWatch(WatchQueue, nullptr); }
 
@@ -171,9 +183,12 @@ bool PumpOnce(bool ask) {
     return false;
   }
   const detail::ToolkitLock::Entry entry;
-  if (moved || ask) {
+  // The watching thread saw the server send something: ask now.
+  const bool data = DisplayWatch::TakeData();
+  if (moved || ask || data) {
     g_lastAsk = now;
     SDL_PumpEvents();
+    if (data) DisplayWatch::Asked();
   }
   g_queued.store(false, std::memory_order_relaxed);
   bool handled = false;

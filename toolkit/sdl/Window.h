@@ -42,6 +42,7 @@ class Window {
   TForm& Form() { return form_; }
   std::uint32_t Id() const { return id_; }
   detail::Surface& Surface() { return surface_; }
+  SDL_Window* Sdl() const { return window_; }
 
   void SetTitle(const std::string& title);
   void Position(std::int32_t& x, std::int32_t& y) const;
