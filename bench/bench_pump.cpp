@@ -32,9 +32,19 @@ void BM_ProcessMessagesIdle(benchmark::State& state) {
 }
 BENCHMARK(BM_ProcessMessagesIdle);
 
-// The same pump as the pens call it.
+// A program's queries rest a few milliseconds when asked in a loop with nothing
+// happening; these two measure the query itself, the rest left out.
+struct NoRest {
+  NoRest() {
+    tk::hooks::SetIdleWait([](std::int64_t) {});
+  }
+  ~NoRest() { tk::hooks::SetIdleWait({}); }
+};
+
+// The key buffer's pump, as a program's loop calls it.
 void BM_KeyBufferProcessEventsIdle(benchmark::State& state) {
   EnsureWindow(state);
+  const NoRest noRest;
   for (auto _ : state) KeyBuffer->ProcessEvents();
 }
 BENCHMARK(BM_KeyBufferProcessEventsIdle);
@@ -42,6 +52,7 @@ BENCHMARK(BM_KeyBufferProcessEventsIdle);
 // The demonstration's main-loop query: two pumps and two copies of the mouse state.
 void BM_MausDoubleClickIdle(benchmark::State& state) {
   EnsureWindow(state);
+  const NoRest noRest;
   Maus* mouse = new Maus();
   for (auto _ : state) benchmark::DoNotOptimize(mouse->DoubleClick());
   mouse->Release();

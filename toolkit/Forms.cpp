@@ -148,7 +148,7 @@ void TApplication::ProcessMessages() {
 void TApplication::ProcessMessagesOrWait() {
   ++g_pumps;
   if (g_pumpObserver != nullptr) (*g_pumpObserver)(g_pumps);
-  sdl::PumpOrWait();
+  sdl::PumpOrWait(g_pumps);
 }
 
 const std::string& TApplication::Title() const {

@@ -38,7 +38,7 @@ void ToolkitLock::Prepare() {
     // Registered once; where the kernel lacks it, both sides use full fences.
     g_expedited = syscall(SYS_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
 #endif
-    fullFence_ = !g_expedited;
+    ordering_ = g_expedited ? Ordering::CompilerBarrier : Ordering::FullFence;
     return true;
   }();
   (void)prepared;

@@ -29,8 +29,9 @@ class ToolkitLock {
   // the toolkit, holding it out until the work is done; false otherwise.
   static bool RunWhileOutside(const std::function<void()>& work);
 
-  // Called once before the first helper starts: chooses how the main thread's
-  // mark is ordered against the helper's (see the source file).
+  // Called by the main thread once before the first helper starts: chooses how
+  // the main thread's mark is ordered against the helper's (without a helper
+  // there is nothing to order).
   static void Prepare();
 
  private:
@@ -38,9 +39,10 @@ class ToolkitLock {
     const int depth = depth_.load(std::memory_order_relaxed);
     depth_.store(depth + 1, std::memory_order_relaxed);
     if (depth != 0) return;
+    if (ordering_ == Ordering::NoHelper) return;
     // The mark must be visible before the helper's flag is read. With the
     // process-wide barrier of the helper a compiler barrier is enough here.
-    if (fullFence_) {
+    if (ordering_ == Ordering::FullFence) {
       std::atomic_thread_fence(std::memory_order_seq_cst);
     } else {
       std::atomic_signal_fence(std::memory_order_seq_cst);
@@ -54,7 +56,9 @@ class ToolkitLock {
 
   inline static std::atomic<int> depth_{0};
   inline static std::atomic<bool> helperBusy_{false};
-  inline static bool fullFence_ = true;
+  // Set by the main thread before the first helper starts.
+  enum class Ordering : unsigned char { NoHelper, CompilerBarrier, FullFence };
+  inline static Ordering ordering_ = Ordering::NoHelper;
 };
 
 }  // namespace tk::detail

@@ -37,6 +37,7 @@ constexpr std::uint32_t kIdleQueriesBeforeWait = 256;
 // also watches the clock.
 constexpr std::int64_t kIdleWaitNs = 4'000'000;
 std::uint32_t g_idleQueries = 0;
+std::uint64_t g_lastQueryPump = 0;
 std::function<void(std::int64_t)>* g_idleWaitHook = nullptr;
 
 int WatchQueue(void*, SDL_Event*) {
@@ -170,7 +171,7 @@ std::int64_t CoarseNowNs() {
 }
 
 // Handles what is waiting; true when an event was handled.
-bool PumpOnce(bool ask) {
+[[gnu::always_inline]] inline bool PumpOnce(bool ask) {
   if (!VideoReady()) return false;
   // Asking the display server costs microseconds; a coarse clock costs nanoseconds.
   // Ask only when that clock has moved on (every few milliseconds) or when
@@ -210,12 +211,12 @@ void WaitForInput(std::int64_t timeoutNs) {
   if (SDL_WaitEventTimeout(&e, ms) == 1) Dispatch(e);
 }
 
-void Pump() {
-  g_idleQueries = 0;
-  PumpOnce(false);
-}
+void Pump() { PumpOnce(false); }
 
-void PumpOrWait() {
+void PumpOrWait(std::uint64_t pump) {
+  // Another pump since the last query (a pen operation's): not an idle run.
+  if (pump != g_lastQueryPump + 1) g_idleQueries = 0;
+  g_lastQueryPump = pump;
   if (PumpOnce(false)) {
     g_idleQueries = 0;
     return;

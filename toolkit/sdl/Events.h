@@ -14,8 +14,9 @@ void AttachMainWindow(Window* w);
 void Pump();
 // Pump for a program's query (the mouse, the key buffer): the same, except that
 // when it is called again and again with nothing handled, drawn or presented in
-// between, it first waits briefly for input, returning as soon as input arrives.
-void PumpOrWait();
+// between (and no other pump: `pump` is the number of this pump among all), it
+// first waits briefly for input, returning as soon as input arrives.
+void PumpOrWait(std::uint64_t pump);
 // Something was drawn or presented: the next queries do not wait.
 void NoteDrawn();
 // Starts watching SDL's queue (called once the video system is up).
