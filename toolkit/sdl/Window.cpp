@@ -292,8 +292,8 @@ void Window::PresentForHelper() {
   ++g_stats.Presents;
   g_stats.Pixels += static_cast<std::uint64_t>(dirty.Right - dirty.Left) *
                     static_cast<std::uint64_t>(dirty.Bottom - dirty.Top);
+  g_stats.MaxLatencyNs = std::max(g_stats.MaxLatencyNs, now - waitedSince);
   presenter_->Put(surface_.Picture(), dirty);
-  g_stats.MaxLatencyNs = std::max(g_stats.MaxLatencyNs, detail::Surface::NowNs() - waitedSince);
 }
 
 std::int64_t Window::NsUntilPresentDue() const {

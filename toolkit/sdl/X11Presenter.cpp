@@ -176,8 +176,8 @@ void X11Presenter::Run() {
     if (stop_.load()) return;
     const bool ran = detail::ToolkitLock::RunWhileOutside([this] { window_.PresentForHelper(); });
     // Inside the toolkit the main thread presents at its next pump; look again
-    // a little later in case it stays inside one long operation.
-    if (!ran) SleepUntil(NowNs() + 1'000'000);
+    // shortly in case it leaves without one (a drawing step ends, then a wait).
+    if (!ran) SleepUntil(NowNs() + 200'000);
   }
 }
 
