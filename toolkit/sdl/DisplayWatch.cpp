@@ -73,6 +73,14 @@ void DisplayWatch::Asked() {
   instance_->asked_.notify_one();
 }
 
+bool DisplayWatch::WaitForData(std::int64_t timeoutNs) {
+  if (instance_ == nullptr) return false;
+  pollfd fd{instance_->fd_, POLLIN, 0};
+  const int ms = static_cast<int>((timeoutNs + 999'999) / 1'000'000);
+  (void)poll(&fd, 1, ms);  // interrupted or timed out: the caller asks the server anyway
+  return true;
+}
+
 DisplayWatch::DisplayWatch(int fd, void (*raise)()) : fd_(fd), raise_(raise) {
   if (pipe(stopPipe_) != 0) {
     stopPipe_[0] = stopPipe_[1] = -1;
@@ -122,6 +130,7 @@ void DisplayWatch::Run() {
 void DisplayWatch::Start(SDL_Window*, void (*)()) {}
 void DisplayWatch::Stop() {}
 void DisplayWatch::Asked() {}
+bool DisplayWatch::WaitForData(std::int64_t) { return false; }
 DisplayWatch::DisplayWatch(int fd, void (*raise)()) : fd_(fd), raise_(raise) {}
 DisplayWatch::~DisplayWatch() = default;
 void DisplayWatch::Run() {}

@@ -27,6 +27,9 @@ class DisplayWatch {
            instance_->data_.exchange(false, std::memory_order_acquire);
   }
   static void Asked();
+  // Main thread: waits until the connection has data or `timeoutNs` has passed.
+  // False (at once) when no connection is watched.
+  static bool WaitForData(std::int64_t timeoutNs);
 
  private:
   DisplayWatch(int fd, void (*raise)());

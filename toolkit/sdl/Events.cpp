@@ -205,8 +205,12 @@ std::int64_t CoarseNowNs() {
 // Waits up to `timeoutNs` for input (or any event), handling the first that comes.
 void WaitForInput(std::int64_t timeoutNs) {
   if (g_idleWaitHook != nullptr) return (*g_idleWaitHook)(timeoutNs);
+  if (timeoutNs <= 0) return;
+  // On the display connection itself where there is one. SDL's own wait would
+  // wake itself with messages to a window over a second connection, which can
+  // reach the server after the window is gone (a fatal X error at the end).
+  if (DisplayWatch::WaitForData(timeoutNs)) return;
   const int ms = static_cast<int>(std::min<std::int64_t>((timeoutNs + 999'999) / 1'000'000, 1000));
-  if (ms <= 0) return;
   SDL_Event e;
   if (SDL_WaitEventTimeout(&e, ms) == 1) Dispatch(e);
 }
@@ -223,7 +227,13 @@ void PumpOrWait(std::uint64_t pump) {
   }
   if (++g_idleQueries < kIdleQueriesBeforeWait || !VideoReady()) return;
   // A wait loop: sleep until input arrives, a present is due, or a few
-  // milliseconds have passed, then handle what came.
+  // milliseconds have passed, then handle what came. First take in what the
+  // display library may already hold (read along with a reply to an earlier
+  // call): the wait only sees what is still on the connection.
+  if (PumpOnce(true)) {
+    g_idleQueries = 0;
+    return;
+  }
   std::int64_t timeout = kIdleWaitNs;
   if (g_main != nullptr) timeout = std::min(timeout, g_main->NsUntilPresentDue());
   WaitForInput(timeout);
