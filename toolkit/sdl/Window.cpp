@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,8 +23,10 @@ namespace tk::sdl {
 hooks::PresentStats g_stats;
 
 namespace {
-bool g_videoReady = false;
-bool g_shuttingDown = false;
+// Atomic: the presenter thread's own display connection can be the first to find
+// the server gone, and then ends the process from that thread.
+std::atomic<bool> g_videoReady{false};
+std::atomic<bool> g_shuttingDown{false};
 
 // Xlib ends the process when its connection to the display breaks (the X server
 // went away), and would do so from inside whatever X call noticed it, exit
@@ -32,8 +35,7 @@ bool g_shuttingDown = false;
 int OnDisplayLost(void*) {
   g_videoReady = false;
   std::fprintf(stderr, "korvel: the connection to the display was lost; the program ends\n");
-  if (g_shuttingDown) _exit(1);  // already in the exit handlers
-  g_shuttingDown = true;
+  if (g_shuttingDown.exchange(true)) _exit(1);  // already in the exit handlers
   std::exit(1);
 }
 
@@ -262,9 +264,11 @@ void Window::Present(bool all) {
   const detail::ToolkitLock::Entry entry;
   if (all) surface_.Touch(surface_.Picture().Bounds());
   const TRect dirty = surface_.Dirty().Intersected(surface_.Picture().Bounds());
+  // Nothing changed: no present, and the next one may come as soon as there is.
+  if (dirty.Empty()) return;
   const std::int64_t waitedSince = surface_.FirstChangeNs();
   Presented(detail::Surface::NowNs());
-  if (dirty.Empty() || (SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN) == 0) return;
+  if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN) == 0) return;
   NoteDrawn();
   ++g_stats.Presents;
   g_stats.Pixels += static_cast<std::uint64_t>(dirty.Right - dirty.Left) *

@@ -157,9 +157,12 @@ X11Presenter::~X11Presenter() {
   stop_.store(true);
   armed_.store(true);
   armed_.notify_one();
-  // A lost display ends the process from whichever thread noticed it, this one too.
+  // A lost display ends the process from whichever thread noticed it, this one
+  // too: then the process is ending inside an Xlib call on this thread's
+  // connection, which must not be closed under it.
   if (thread_.get_id() == std::this_thread::get_id()) {
     thread_.detach();
+    (void)connection_.release();
   } else if (thread_.joinable()) {
     thread_.join();
   }

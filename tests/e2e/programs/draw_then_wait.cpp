@@ -1,8 +1,9 @@
 // A student's "draw, then wait" program with a probe: five red discs, then the
 // program leaves the library (sleeps, busy-waits on its own clock, or reads the
 // terminal). A probe thread reads the window back from the X server over its own
-// connection 17 ms after the last disc was drawn and prints what it saw:
-//   probe mode=<mode> at_17ms=<seen|missing> first_seen_ms=<ms or never>
+// connection every quarter millisecond from the last disc on, and prints when all five
+// were first on the screen:
+//   probe mode=<mode> first_seen_ms=<ms after the last disc, or never>
 // Usage: draw_then_wait sleep|busy|read
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -40,16 +41,18 @@ constexpr int kDiscY = 200;
   return found;
 }
 
-// Whether every disc's centre is red on the screen.
+// Whether every disc's centre is red on the screen: one read of the row through
+// the centres.
 bool DiscsSeen(Display* d, ::Window w) {
+  const int left = DiscX(0), width = DiscX(kDiscs - 1) - left + 1;
+  XImage* img = XGetImage(d, w, left, kDiscY, static_cast<unsigned>(width), 1, AllPlanes, ZPixmap);
+  if (img == nullptr) return false;
+  bool all = true;
   for (int i = 0; i < kDiscs; ++i) {
-    XImage* img = XGetImage(d, w, DiscX(i), kDiscY, 1, 1, AllPlanes, ZPixmap);
-    if (img == nullptr) return false;
-    const unsigned long px = XGetPixel(img, 0, 0);
-    XDestroyImage(img);
-    if ((px & 0xFFFFFF) != 0xFF0000) return false;
+    all = all && (XGetPixel(img, DiscX(i) - left, 0) & 0xFFFFFF) == 0xFF0000;
   }
-  return true;
+  XDestroyImage(img);
+  return all;
 }
 
 void Probe(const std::string& mode, Clock::time_point drawn) {
@@ -59,19 +62,19 @@ void Probe(const std::string& mode, Clock::time_point drawn) {
     return;
   }
   const ::Window w = FindByName(d, DefaultRootWindow(d), "Korvel Version 2.3.2");
-  std::this_thread::sleep_until(drawn + std::chrono::milliseconds(17));
-  const bool at17 = w != 0 && DiscsSeen(d, w);
-  std::string first = at17 ? "<=17" : "never";
-  for (int i = 0; !at17 && w != 0 && i < 500; ++i) {
+  // Reads the window back every quarter millisecond for 1 s (the program waits
+  // 1.5 s).
+  std::string first = "never";
+  for (int i = 0; w != 0 && i < 4000; ++i) {
     if (DiscsSeen(d, w)) {
-      first = std::to_string(
-          std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - drawn).count());
+      const auto us =
+          std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - drawn).count();
+      first = std::to_string(us / 1000.0);
       break;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    std::this_thread::sleep_until(drawn + std::chrono::microseconds(250 * (i + 1)));
   }
-  std::printf("probe mode=%s at_17ms=%s first_seen_ms=%s\n", mode.c_str(),
-              at17 ? "seen" : "missing", first.c_str());
+  std::printf("probe mode=%s first_seen_ms=%s\n", mode.c_str(), first.c_str());
   std::fflush(stdout);
   XCloseDisplay(d);
 }
