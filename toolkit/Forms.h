@@ -123,7 +123,8 @@ class TApplication {
   // called repeatedly with nothing handled or drawn in between, it waits a few
   // milliseconds for input first, and returns at once when input arrives.
   void ProcessMessagesOrWait();
-  // The executable's name.
+  // The executable's file name, in Windows-1252 where the name is UTF-8 of the
+  // set's characters; still the name after the file was replaced while running.
   const std::string& Title() const;
   TForm* MainForm() const { return mainForm_; }
 
