@@ -96,7 +96,7 @@ TEST_F(IdleTest, QueryAnswersAtOnceWhenInputIsThere) {
 
   for (int i = 0; i < 1000; ++i) {
     mouse->Poll();
-    if (!waits.timeouts.empty() && waits.timeouts.size() > before) break;
+    if (waits.timeouts.size() > before) break;  // resting again
   }
   waits.during = [] { inject::MouseDown(tk::mbLeft, 30, 40); };
   mouse->Poll();
