@@ -10,6 +10,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 
 namespace tk::detail {
@@ -34,11 +35,16 @@ class ToolkitLock {
   // there is nothing to order).
   static void Prepare();
 
+  // Counts the main thread's outermost entries: a helper that sees it standing
+  // still for a while knows the main thread is waiting, not between two steps.
+  static std::uint32_t Epoch() { return epoch_.load(std::memory_order_relaxed); }
+
  private:
   static void Enter() {
     const int depth = depth_.load(std::memory_order_relaxed);
     depth_.store(depth + 1, std::memory_order_relaxed);
     if (depth != 0) return;
+    epoch_.store(epoch_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     if (ordering_ == Ordering::NoHelper) return;
     // The mark must be visible before the helper's flag is read. With the
     // process-wide barrier of the helper a compiler barrier is enough here.
@@ -55,6 +61,7 @@ class ToolkitLock {
   static void WaitForHelper();
 
   inline static std::atomic<int> depth_{0};
+  inline static std::atomic<std::uint32_t> epoch_{0};
   inline static std::atomic<bool> helperBusy_{false};
   // Set by the main thread before the first helper starts.
   enum class Ordering : unsigned char { NoHelper, CompilerBarrier, FullFence };

@@ -177,6 +177,12 @@ void X11Presenter::Run() {
     const std::int64_t due = dueNs_.load(std::memory_order_relaxed);
     if (NowNs() < due) SleepUntil(due);
     if (stop_.load()) return;
+    // Only while the program waits: between two drawing steps (a disc wiped, the
+    // next not yet drawn) the picture is half done, and the main thread presents
+    // at its next pump anyway.
+    const std::uint32_t epoch = detail::ToolkitLock::Epoch();
+    SleepUntil(NowNs() + 50'000);
+    if (detail::ToolkitLock::Epoch() != epoch) continue;
     const bool ran = detail::ToolkitLock::RunWhileOutside([this] { window_.PresentForHelper(); });
     // Inside the toolkit the main thread presents at its next pump; look again
     // shortly in case it leaves without one (a drawing step ends, then a wait).
