@@ -158,6 +158,7 @@ void Pump() {
   if (moved) {
     g_lastAsk = now;
     SDL_PumpEvents();
+    CheckDisplay();
   }
   g_queued.store(false, std::memory_order_relaxed);
   SDL_Event e;

@@ -125,6 +125,7 @@ void RunMessageBox(const BoxRequest& request) {
     // window over a second display connection, and one that reaches the server
     // after the box is gone is a fatal X error.
     SDL_PumpEvents();
+    CheckDisplay();
     SDL_Event e;
     if (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) != 1) {
       SDL_Delay(10);  // a person is reading the box: nothing else to do meanwhile
@@ -162,7 +163,7 @@ void RunMessageBox(const BoxRequest& request) {
       default: break;  // input for the form and quit requests wait for nobody: dropped
     }
   }
-  SDL_DestroyWindow(win);
+  DestroyWindow(win);
   SDL_PumpEvents();
   SDL_FilterEvents(DropBoxEvents, reinterpret_cast<void*>(static_cast<std::uintptr_t>(id)));
   if (main != nullptr) {

@@ -9,11 +9,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "toolkit/Cp1252.h"
 #include "toolkit/Forms.h"
 #include "toolkit/TestHooks.h"
 #include "toolkit/sdl/Events.h"
+#include "toolkit/sdl/VideoDriver.h"
+#include "toolkit/sdl/Wayland.h"
 
 namespace tk::sdl {
 
@@ -22,18 +27,35 @@ hooks::PresentStats g_stats;
 namespace {
 bool g_videoReady = false;
 bool g_shuttingDown = false;
+bool g_wayland = false;
+
+// The Wayland framebuffers of the windows that have one (the form's and a
+// message box's), by window.
+std::vector<std::pair<SDL_Window*, std::unique_ptr<WaylandFramebuffer>>> g_framebuffers;
+
+WaylandFramebuffer* FramebufferOf(SDL_Window* window) {
+  for (auto& [w, fb] : g_framebuffers) {
+    if (w == window) return fb.get();
+  }
+  auto fb = WaylandFramebuffer::For(window);
+  if (fb == nullptr) return nullptr;
+  g_framebuffers.emplace_back(window, std::move(fb));
+  return g_framebuffers.back().second.get();
+}
 
 // Xlib ends the process when its connection to the display breaks (the X server
 // went away), and would do so from inside whatever X call noticed it, exit
 // handlers included, where a second exit never finishes. Our handler says what
 // happened, stops all further talk to the display, and ends the process once.
-int OnDisplayLost(void*) {
+[[noreturn]] void EndForLostDisplay() {
   g_videoReady = false;
   std::fprintf(stderr, "korvel: the connection to the display was lost; the program ends\n");
   if (g_shuttingDown) _exit(1);  // already in the exit handlers
   g_shuttingDown = true;
   std::exit(1);
 }
+
+int OnDisplayLost(void*) { EndForLostDisplay(); }
 
 void WatchTheDisplayConnection() {
   const char* driver = SDL_GetCurrentVideoDriver();
@@ -72,11 +94,10 @@ bool InitVideo(std::string& reason) {
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    reason = SDL_GetError();
-    return false;
-  }
+  if (!OpenVideo(reason)) return false;
   g_videoReady = true;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  g_wayland = driver != nullptr && std::strcmp(driver, "wayland") == 0;
   WatchTheDisplayConnection();
   InstallEventWatch();
   SDL_StartTextInput();
@@ -85,9 +106,16 @@ bool InitVideo(std::string& reason) {
 
 void BeginShutdown() { g_shuttingDown = true; }
 
+void CheckDisplay() {
+  // SDL reports a broken Wayland connection as a quit request, which would end
+  // the program as if the user had closed it.
+  if (g_wayland && g_videoReady && WaylandConnectionLost()) EndForLostDisplay();
+}
+
 void QuitVideo() {
   if (!g_videoReady) return;
   g_videoReady = false;
+  g_framebuffers.clear();
   SDL_Quit();
 }
 
@@ -119,7 +147,12 @@ Window::Window(TForm& form) : form_(form) {
 }
 
 Window::~Window() {
-  if (window_ != nullptr && g_videoReady) SDL_DestroyWindow(window_);
+  if (window_ != nullptr && g_videoReady) DestroyWindow(window_);
+}
+
+void DestroyWindow(SDL_Window* window) {
+  std::erase_if(g_framebuffers, [window](const auto& entry) { return entry.first == window; });
+  SDL_DestroyWindow(window);
 }
 
 void Window::SetTitle(const std::string& title) {
@@ -159,10 +192,22 @@ void Window::SetClientSize(std::int32_t w, std::int32_t h) {
   SyncSize(true);
 }
 
-void Window::Maximize() { SDL_MaximizeWindow(window_); }
+void Window::Maximize() {
+  // SDL's Wayland driver keeps the size of a window maximised before it is
+  // shown, which the compositor then rejects: there it is maximised once shown.
+  if (g_wayland && (SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN) == 0) {
+    maximizeWhenShown_ = true;
+    return;
+  }
+  SDL_MaximizeWindow(window_);
+}
 
 void Window::Show(bool waitForMaximized) {
   SDL_ShowWindow(window_);
+  if (maximizeWhenShown_) {
+    maximizeWhenShown_ = false;
+    SDL_MaximizeWindow(window_);
+  }
   SDL_RaiseWindow(window_);
   if (HasWindowManager()) {
     // Handle only window-management events until the window manager has mapped
@@ -206,11 +251,18 @@ void Window::SyncSize(bool exact) {
   if (changed) surface_.Touch(pic.Bounds());
 }
 
-void CopyToWindow(SDL_Window* window, const Bitmap& pic, const TRect& part) {
+bool CopyToWindow(SDL_Window* window, const Bitmap& pic, const TRect& part) {
+  if (g_wayland) {
+    WaylandFramebuffer* fb = FramebufferOf(window);
+    if (fb == nullptr) return true;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    return fb->Present(pic, part, w, h);
+  }
   SDL_Surface* screen = SDL_GetWindowSurface(window);
-  if (screen == nullptr) return;
+  if (screen == nullptr) return true;
   const TRect r = part.Intersected(pic.Bounds()).Intersected({0, 0, screen->w, screen->h});
-  if (r.Empty()) return;
+  if (r.Empty()) return true;
   const int w = r.Right - r.Left;
   const int h = r.Bottom - r.Top;
   const std::uint32_t* src = pic.Row(r.Top) + r.Left;
@@ -232,6 +284,7 @@ void CopyToWindow(SDL_Window* window, const Bitmap& pic, const TRect& part) {
   if (SDL_MUSTLOCK(screen)) SDL_UnlockSurface(screen);
   const SDL_Rect rect{r.Left, r.Top, w, h};
   SDL_UpdateWindowSurfaceRects(window, &rect, 1);
+  return true;
 }
 
 void Window::Present(bool all) {
@@ -246,7 +299,8 @@ void Window::Present(bool all) {
   g_stats.Pixels += static_cast<std::uint64_t>(dirty.Right - dirty.Left) *
                     static_cast<std::uint64_t>(dirty.Bottom - dirty.Top);
   g_stats.MaxLatencyNs = std::max(g_stats.MaxLatencyNs, lastPresentPreciseNs_ - waitedSince);
-  CopyToWindow(window_, surface_.Picture(), dirty);
+  // The compositor may still hold every buffer: the change waits for the next frame.
+  if (!CopyToWindow(window_, surface_.Picture(), dirty)) surface_.Touch(dirty);
 }
 
 bool Window::MaybePresent(std::int64_t nowNs) {

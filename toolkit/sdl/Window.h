@@ -26,8 +26,15 @@ bool HasWindowManager();
 // Size of display 0.
 void DisplaySize(std::int32_t& w, std::int32_t& h);
 
-// Copies a part of a picture to an SDL window and puts it on the screen.
-void CopyToWindow(SDL_Window* window, const Bitmap& picture, const TRect& part);
+// Ends the program with a message (exit code 1) when the connection to the
+// display has broken; call after SDL has read from it.
+void CheckDisplay();
+
+// Copies a part of a picture to an SDL window and puts it on the screen. False
+// when nothing could be sent yet (the display still holds every buffer).
+bool CopyToWindow(SDL_Window* window, const Bitmap& picture, const TRect& part);
+// Destroys a window made for a picture, with what was kept to show it.
+void DestroyWindow(SDL_Window* window);
 
 class Window {
  public:
@@ -77,6 +84,7 @@ class Window {
   std::int32_t clientHeight_ = 0;
   std::int64_t lastPresentNs_ = 0;
   std::int64_t lastPresentPreciseNs_ = 0;
+  bool maximizeWhenShown_ = false;
 };
 
 }  // namespace tk::sdl
