@@ -529,6 +529,11 @@ class Session:
             raise Failure(f"an unexpected message box appeared: {unexpected}")
 
 
+# The session each case gets; a harness for another display server puts its own
+# subclass here.
+SESSION = Session
+
+
 def near(actual, expected, tolerance=POSITION_TOLERANCE):
     return all(abs(a - e) <= tolerance for a, e in zip(actual, expected))
 
@@ -985,7 +990,7 @@ def report_failure(name, s, error, artifacts):
     if s.steps:
         print("  steps:")
         print("".join(f"    {step}\n" for step in s.steps), end="")
-    for log in ("demo-stderr.txt", "demo-stdout.txt", "openbox.log", "xvfb.log"):
+    for log in ("demo-stderr.txt", "demo-stdout.txt", "openbox.log", "weston.log", "xvfb.log"):
         text = s.log_text(log)
         if text.strip():
             print(f"  {log}:")
@@ -998,7 +1003,7 @@ def report_failure(name, s, error, artifacts):
 
 def run_case(name, demo, artifacts, limit):
     with tempfile.TemporaryDirectory(prefix=f"korvel-e2e-{name}-") as work:
-        s = Session(demo, work)
+        s = SESSION(demo, work)
         started = time.monotonic()
         # The whole case, diagnostics included, has a time limit of its own,
         # shorter than the one ctest puts on the process.

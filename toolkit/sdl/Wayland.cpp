@@ -64,7 +64,8 @@ bool ProbeWayland(std::string& reason) {
     // compositor is a reason here rather than the library's own line on stderr.
     if (path[0] != '/') {
       if (runtime == nullptr || *runtime == '\0') {
-        reason = "XDG_RUNTIME_DIR is not set";
+        reason = named ? "XDG_RUNTIME_DIR is not set (WAYLAND_DISPLAY=" + path + " lies there)"
+                       : "neither WAYLAND_DISPLAY nor XDG_RUNTIME_DIR is set";
         return false;
       }
       path = std::string(runtime) + "/" + path;

@@ -30,8 +30,10 @@ bool g_shuttingDown = false;
 bool g_wayland = false;
 
 // The Wayland framebuffers of the windows that have one (the form's and a
-// message box's), by window.
-std::vector<std::pair<SDL_Window*, std::unique_ptr<WaylandFramebuffer>>> g_framebuffers;
+// message box's), by window. Never destroyed: the exit handlers that close the
+// video system may run after static objects are gone.
+using Framebuffers = std::vector<std::pair<SDL_Window*, std::unique_ptr<WaylandFramebuffer>>>;
+Framebuffers& g_framebuffers = *new Framebuffers();
 
 WaylandFramebuffer* FramebufferOf(SDL_Window* window) {
   for (auto& [w, fb] : g_framebuffers) {
