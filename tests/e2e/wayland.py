@@ -22,6 +22,10 @@ Cases:
   close        the title bar's close button ends the program at once with 0.
   westongone   weston ends: the program says the display was lost and ends
                with exit code 1.
+  xwayland     with both DISPLAY (weston's XWayland) and WAYLAND_DISPLAY set
+               and no driver named, the program is an X client of XWayland;
+               its window fills the screen with the field, and a double-click
+               ends it through "Beenden" and Return with exit code 0.
 
 Python standard library only; every wait is bounded (e2e.py's limits).
 """
@@ -40,6 +44,7 @@ from e2e import (BLACK, EXIT_WAIT, GREEN, MARGIN, POLL, RED, SCREEN_H, SCREEN_W,
 
 SOCKET = "korvel-wayland"
 OUTSIDE = 64  # screen to the right of weston's window
+REST = (SCREEN_W * 2 // 3, SCREEN_H // 2)  # weston's pointer between inputs
 BOX_FACE = (240, 240, 240)  # the message box's background, 0xF0F0F0
 # At least this many pixels of the box's face: the box is up.
 BOX_PIXELS = 100 * 40
@@ -101,7 +106,7 @@ class WaylandSession(e2e.Session):
             f.write(WESTON_INI)
         self.wm = spawn(
             ["weston", "--backend=x11-backend.so", f"--socket={SOCKET}", f"--width={SCREEN_W}",
-             f"--height={SCREEN_H}", f"--config={ini}", "--use-pixman"],
+             f"--height={SCREEN_H}", f"--config={ini}", "--use-pixman", "--xwayland"],
             env=self.env(XDG_RUNTIME_DIR=self.runtime),
             out=self._log("weston.log"), err=subprocess.STDOUT,
         )
@@ -118,6 +123,9 @@ class WaylandSession(e2e.Session):
 
         self.main = wait_until("weston's window and socket", ready, START_WAIT)
         self.note(f"weston on {self.main}")
+        # weston draws its cursor over the picture; it rests where the checks
+        # are told to look past it.
+        self.move_to(*REST)
 
     def demo_env(self):
         env = self.env(SDL_VIDEODRIVER="wayland", WAYLAND_DISPLAY=SOCKET,
@@ -125,9 +133,16 @@ class WaylandSession(e2e.Session):
         env.pop("DISPLAY")  # the demo must not reach the X server at all
         return env
 
-    def start_demo(self):
+    def xwayland_display(self):
+        """The X display of weston's XWayland (started at the first client)."""
+        m = re.search(r"xserver listening on display (:\d+)", self.log_text("weston.log", 10**6))
+        if not m:
+            raise Failure("weston names no XWayland display in its log")
+        return m.group(1)
+
+    def start_demo(self, env=None):
         self.demo = spawn(
-            [self.demo_path], env=self.demo_env(), cwd=self.workdir,
+            [self.demo_path], env=env or self.demo_env(), cwd=self.workdir,
             out=self._log("demo-stdout.txt"), err=self._log("demo-stderr.txt"),
         )
 
@@ -158,9 +173,19 @@ class WaylandSession(e2e.Session):
         # weston's X11 back end moves its pointer by the X pointer's motion
         # relative to where the pointer entered its window: entering anew
         # puts weston's pointer exactly where the X pointer is.
+        self.move_to(x, y)
+        self.x(["xdotool", "click", "--repeat", str(repeat), "--delay", "80", "1"])
+
+    def move_to(self, x, y):
+        """Puts weston's pointer at (x, y) of its output."""
         self.x(["xdotool", "mousemove", str(SCREEN_W + OUTSIDE // 2), str(SCREEN_H // 2)])
         self.x(["xdotool", "mousemove", "--window", self.main.id, str(x), str(y)])
-        self.x(["xdotool", "click", "--repeat", str(repeat), "--delay", "80", "1"])
+        self.pointer = (x, y)
+
+    def cursor(self):
+        """Where weston's cursor may cover the client area, in its coordinates."""
+        x, y = self.pointer
+        return [(x - 4 - self.client.x, y - 4 - self.client.y, 36, 36)]
 
     def box(self):
         """The message box's client area on the output, or None."""
@@ -235,10 +260,10 @@ def case_field(s):
 
     def problem():
         img = client_picture(s)
-        stray = stray_colours(img)
+        stray = stray_colours(img, s.cursor())
         if stray:
             return f"{len(stray)} pixels of other colours, first {stray[0]}: {img.pixel(*stray[0])}"
-        return field_problem(img)
+        return field_problem(img, s.cursor())
 
     settle("frame and divider", problem, STEP_WAIT)
     # Both balls are there and move.
@@ -317,6 +342,41 @@ def case_westongone(s):
     said = s.log_text("demo-stderr.txt")
     if "the connection to the display was lost" not in said:
         raise Failure(f"the demo did not say why it ended; its stderr: {said!r}")
+
+
+@case("xwayland")
+def case_xwayland(s):
+    # The session's native client makes way for one that may choose itself.
+    e2e.kill_group(s.demo)
+    s.demo.wait()
+    wait_until("the native window to go", lambda: find_client(s.output()) is None, STEP_WAIT)
+    display = s.xwayland_display()
+    env = s.env(WAYLAND_DISPLAY=SOCKET, XDG_RUNTIME_DIR=s.runtime, DISPLAY=display)
+    s.start_demo(env)
+
+    def x_window():
+        return e2e.MAIN_TITLE in subprocess.run(
+            ["xwininfo", "-root", "-tree"], env=dict(env), capture_output=True, text=True,
+            timeout=e2e.CALL_WAIT).stdout
+
+    wait_until(f"the main window on XWayland's display {display}", x_window, STEP_WAIT)
+    # Maximised within weston's frame for X windows (a few pixels each side).
+    c = s.client
+    if c.x > 10 or c.x + c.width < SCREEN_W - 10 or c.y + c.height < SCREEN_H - 10:
+        raise Failure(f"the client area is {c}, expected it to fill the screen within a frame")
+
+    def problem():
+        img = client_picture(s)
+        stray = stray_colours(img, s.cursor())
+        if stray:
+            return f"{len(stray)} pixels of other colours, first {stray[0]}: {img.pixel(*stray[0])}"
+        return field_problem(img, s.cursor())
+
+    settle("frame and divider", problem, STEP_WAIT)
+    s.click_at(c.x + 300, c.y + 300, repeat=2)
+    s.wait_box()
+    s.key(None, "Return")
+    s.expect_exit(0)
 
 
 def main(argv):

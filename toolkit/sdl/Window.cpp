@@ -205,6 +205,8 @@ void Window::Maximize() {
 }
 
 void Window::Show(bool waitForMaximized) {
+  int shownW = 0, shownH = 0;
+  SDL_GetWindowSize(window_, &shownW, &shownH);
   SDL_ShowWindow(window_);
   if (maximizeWhenShown_) {
     maximizeWhenShown_ = false;
@@ -228,7 +230,13 @@ void Window::Show(bool waitForMaximized) {
           default: break;
         }
       }
-      if (waitForMaximized && (SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED) != 0)
+      // SDL marks a window maximised before it is shown at once; some window
+      // managers (weston's for X clients) maximise it only after mapping it.
+      // The size it then gets tells that it has happened.
+      int w = 0, h = 0;
+      SDL_GetWindowSize(window_, &w, &h);
+      if (waitForMaximized && (SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED) != 0 &&
+          (w != shownW || h != shownH))
         sized = true;
       if (!(mapped && sized)) SDL_Delay(1);
     }
@@ -293,16 +301,20 @@ void Window::Present(bool all) {
   if (all) surface_.Touch(surface_.Picture().Bounds());
   const TRect dirty = surface_.Dirty().Intersected(surface_.Picture().Bounds());
   const std::int64_t waitedSince = surface_.FirstChangeNs();
-  surface_.ClearDirty();
   lastPresentNs_ = CoarseNowNs();
   lastPresentPreciseNs_ = detail::Surface::NowNs();
-  if (dirty.Empty() || (SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN) == 0) return;
+  if (dirty.Empty() || (SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN) == 0) {
+    surface_.ClearDirty();
+    return;
+  }
+  // The compositor may still hold every buffer: the change stays waiting, with
+  // the time it has waited, and goes with the next frame's present.
+  if (!CopyToWindow(window_, surface_.Picture(), dirty)) return;
+  surface_.ClearDirty();
   ++g_stats.Presents;
   g_stats.Pixels += static_cast<std::uint64_t>(dirty.Right - dirty.Left) *
                     static_cast<std::uint64_t>(dirty.Bottom - dirty.Top);
   g_stats.MaxLatencyNs = std::max(g_stats.MaxLatencyNs, lastPresentPreciseNs_ - waitedSince);
-  // The compositor may still hold every buffer: the change waits for the next frame.
-  if (!CopyToWindow(window_, surface_.Picture(), dirty)) surface_.Touch(dirty);
 }
 
 bool Window::MaybePresent(std::int64_t nowNs) {
