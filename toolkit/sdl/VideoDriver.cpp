@@ -1,6 +1,7 @@
 #include "toolkit/sdl/VideoDriver.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -76,16 +77,44 @@ std::string OneLine(const std::string& text) {
   return out;
 }
 
-// Checks that need nothing of SDL: what a driver needs from the environment,
-// and whether the compositor would crash SDL's Wayland driver.
-bool Usable(const std::string& driver, std::string& why) {
-  if (driver == "x11") {
-    if (Env("DISPLAY").empty()) {
-      why = "DISPLAY is not set";
-      return false;
-    }
-    return true;
+// Opens and closes a connection to the X server, as SDL's driver would open
+// it: a server that is not there or refuses us is a reason here, before SDL
+// starts anything else (a failed start leaves SDL's D-Bus connection behind).
+bool ProbeX11(std::string& why) {
+  const std::string display = Env("DISPLAY");
+  if (display.empty()) {
+    why = "DISPLAY is not set";
+    return false;
   }
+  // SDL links Xlib, so this finds the copy in memory.
+  void* xlib = dlopen("libX11.so.6", RTLD_NOW);
+  if (xlib == nullptr) return true;  // SDL's own start says what is missing
+  using Open = void* (*)(const char*);
+  using Close = int (*)(void*);
+  auto open = reinterpret_cast<Open>(dlsym(xlib, "XOpenDisplay"));
+  auto close = reinterpret_cast<Close>(dlsym(xlib, "XCloseDisplay"));
+  bool ok = true;
+  if (open != nullptr && close != nullptr) {
+    CapturedStderr capture;  // Xlib prints why a server refused us
+    void* connection = open(nullptr);
+    const std::string said = OneLine(capture.Finish());
+    if (connection != nullptr) {
+      close(connection);
+    } else {
+      why = "no X server accepted a connection to DISPLAY=" + display +
+            (said.empty() ? "" : " (" + said + ")");
+      ok = false;
+    }
+  }
+  dlclose(xlib);
+  return ok;
+}
+
+// Checks before SDL starts: what a driver needs from the environment, whether
+// its server lets us in, and whether the compositor would crash SDL's Wayland
+// driver.
+bool Usable(const std::string& driver, std::string& why) {
+  if (driver == "x11") return ProbeX11(why);
   if (driver == "wayland") return ProbeWayland(why);
   return true;
 }
@@ -101,12 +130,7 @@ bool Start(const std::string& driver, std::string& why) {
     if (!printed.empty()) std::fputs(printed.c_str(), stderr);
     return true;
   }
-  const std::string error = SDL_GetError();
-  if (driver == "x11") {
-    why = "no X server accepted a connection to DISPLAY=" + Env("DISPLAY");
-  } else {
-    why = error;
-  }
+  why = SDL_GetError();
   const std::string said = OneLine(printed);
   if (!said.empty()) why += " (" + said + ")";
   return false;
