@@ -20,6 +20,11 @@ Cases:
   escape       Escape shows its message; Return ends the program with 0 and
                no second box follows.
   close        the title bar's close button ends the program at once with 0.
+  remaximise   the title bar's maximise button restores the window, a
+               double-click on the title maximises it again, twice: weston
+               accepts every new size (a buffer of the wrong size would end the
+               program with a protocol error), the picture is kept, and the
+               close button still ends the program with 0.
   westongone   weston ends: the program says the display was lost and ends
                with exit code 1.
   xwayland     with both DISPLAY (weston's XWayland) and WAYLAND_DISPLAY set
@@ -330,6 +335,34 @@ def case_escape(s):
 
 @case("close")
 def case_close(s):
+    s.close_by_button()
+    s.expect_exit(0)
+
+
+@case("remaximise")
+def case_remaximise(s):
+    c = s.client
+    corner = (SCREEN_W - 3, SCREEN_H - 3)  # white only while the window fills the output
+    for _ in range(2):
+        s.click_at(SCREEN_W - 48, c.y // 2)  # maximise/restore, left of close
+        wait_until("the restored window",
+                   lambda: s.output().pixel(*corner) != e2e.WHITE, STEP_WAIT)
+        # Restored, it sits at the top left with its title partly above the
+        # output: a double-click on the visible part of the title maximises.
+        s.click_at(SCREEN_W // 3, 2, repeat=2)
+        wait_until("the window maximised again",
+                   lambda: s.output().pixel(*corner) == e2e.WHITE, STEP_WAIT)
+
+        # The field and the trails drawn so far are all still there.
+        def problem():
+            img = client_picture(s)
+            stray = stray_colours(img, s.cursor())
+            if stray:
+                return f"{len(stray)} pixels of other colours, first {stray[0]}"
+            return field_problem(img, s.cursor())
+
+        settle("the field after the new sizes", problem, STEP_WAIT)
+    s.expect_running(1.0, forbid_boxes=False)
     s.close_by_button()
     s.expect_exit(0)
 
