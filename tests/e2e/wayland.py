@@ -15,10 +15,14 @@ parallel.
 Cases:
   field        the window fills the screen (maximised, below its title bar),
                shows the field, and both balls move.
-  doubleclick  a left double-click shows "Beenden"; Return ends the program
-               with exit code 0.
-  escape       Escape shows its message; Return ends the program with 0 and
-               no second box follows.
+  doubleclick  a left double-click shows "Beenden" where the program puts it,
+               (W - 110, H - 80) of the client area (an overlay of the main
+               window: weston places new windows itself, wherever it likes);
+               Return ends the program with exit code 0.
+  escape       Escape shows its message, centred on the window; Return ends
+               the program with 0 and no second box follows.
+  okbutton     a click on the OK button of Escape's box (the click reaches the
+               main window, under the box) ends the program with 0.
   close        the title bar's close button ends the program at once with 0.
   remaximise   the title bar's maximise button restores the window, a
                double-click on the title maximises it again, twice: weston
@@ -51,6 +55,8 @@ SOCKET = "korvel-wayland"
 OUTSIDE = 64  # screen to the right of weston's window
 REST = (SCREEN_W * 2 // 3, SCREEN_H // 2)  # weston's pointer between inputs
 BOX_FACE = (240, 240, 240)  # the message box's background, 0xF0F0F0
+CAPTION = 24  # the height of the caption bar the toolkit draws on Wayland boxes
+BOX_CAPTION = (48, 48, 48)  # its colour, 0x303030
 # At least this many pixels of the box's face: the box is up.
 BOX_PIXELS = 100 * 40
 # Without the panel the whole output is the work area; without animations a
@@ -87,6 +93,8 @@ class WaylandSession(e2e.Session):
     """e2e.py's session with weston instead of openbox, and the demo a
     Wayland client. self.main is weston's X window; self.client the demo's
     client area in it."""
+
+    x_client = False  # the demo runs as an X client of XWayland
 
     def start(self):
         self.start_x()
@@ -193,15 +201,32 @@ class WaylandSession(e2e.Session):
         return [(x - 4 - self.client.x, y - 4 - self.client.y, 36, 36)]
 
     def box(self):
-        """The message box's client area on the output, or None."""
+        """The message box on the output (its caption bar and face), or None."""
         img = self.output()
         top = self.client.y  # the main window's own title bar is not a box
-        face = [(x, y) for x, y in img.positions(BOX_FACE) if y >= top]
+        px, py = self.pointer  # nor is the cursor
+
+        def found(colour):
+            return [(x, y) for x, y in img.positions(colour)
+                    if y >= top and not (px - 4 <= x < px + 32 and py - 4 <= y < py + 32)]
+
+        if self.x_client:
+            # An X client's box is a window of its own, framed by weston.
+            face = found(BOX_FACE)
+            if len(face) < BOX_PIXELS:
+                return None
+            xs, ys = [p[0] for p in face], [p[1] for p in face]
+            return Geometry(min(xs), min(ys), max(xs) - min(xs) + 1, max(ys) - min(ys) + 1)
+        caption = found(BOX_CAPTION)
+        if len(caption) < 40 * CAPTION:
+            return None
+        x = min(p[0] for p in caption)
+        y = min(p[1] for p in caption)
+        width = max(p[0] for p in caption) - x + 1
+        face = [p for p in found(BOX_FACE) if p[1] >= y + CAPTION]
         if len(face) < BOX_PIXELS:
             return None
-        xs = [x for x, _ in face]
-        ys = [y for _, y in face]
-        return Geometry(min(xs), min(ys), max(xs) - min(xs) + 1, max(ys) - min(ys) + 1)
+        return Geometry(x, y, width, max(p[1] for p in face) - y + 1)
 
     def wait_box(self):
         def shown():
@@ -312,8 +337,11 @@ def case_doubleclick(s):
     c = s.client
     s.click_at(c.x + 300, c.y + 300, repeat=2)
     box = s.wait_box()
-    # Where weston put it: a client cannot place its own windows.
-    s.note(f"'Beenden' at {box}; asked for ({c.width - 110}, {c.height - 80}) of the client area")
+    # Exactly where the program asked for it: (W - 110, H - 80) of the client
+    # area. Its lower part is beyond the screen's edge, as on X11.
+    expected = (c.x + c.width - 110, c.y + c.height - 80)
+    if (box.x, box.y) != expected:
+        raise Failure(f"'Beenden' shows at {box}, expected its top-left at {expected}")
     s.key(None, "Return")
     s.expect_exit(0)
 
@@ -321,7 +349,13 @@ def case_doubleclick(s):
 @case("escape")
 def case_escape(s):
     s.key(None, "Escape")
-    s.wait_box()
+    box = s.wait_box()
+    # Centred on the client area, caption bar included.
+    c = s.client
+    centre = (box.x + box.width / 2, box.y + box.height / 2)
+    expected = (c.x + c.width / 2, c.y + c.height / 2)
+    if not e2e.near(centre, expected, 2):
+        raise Failure(f"the box is at {box} (centre {centre}), expected its centre at {expected}")
     s.key(None, "Return")
     # Confirming ends the program; a second box must not follow.
     deadline = time.monotonic() + EXIT_WAIT
@@ -331,6 +365,22 @@ def case_escape(s):
         time.sleep(POLL)
     if s.demo.returncode != 0:
         raise Failure(f"the demo ended with {describe_status(s.demo.returncode)}, expected 0")
+
+
+@case("okbutton")
+def case_okbutton(s):
+    s.key(None, "Escape")
+    box = s.wait_box()
+    # A click beside the button, and one on the window outside the box, answer
+    # nothing.
+    s.click_at(box.x + 8, box.y + CAPTION + 8)
+    s.click_at(100, 400)
+    s.expect_running(0.5, forbid_boxes=False)
+    if s.box() is None:
+        raise Failure("the box went after clicks beside its button")
+    # The OK button: centred, its middle 26 px above the box's bottom edge.
+    s.click_at(round(box.x + box.width / 2), box.y + box.height - 26)
+    s.expect_exit(0)
 
 
 @case("close")
@@ -385,6 +435,7 @@ def case_xwayland(s):
     wait_until("the native window to go", lambda: find_client(s.output()) is None, STEP_WAIT)
     display = s.xwayland_display()
     env = s.env(WAYLAND_DISPLAY=SOCKET, XDG_RUNTIME_DIR=s.runtime, DISPLAY=display)
+    s.x_client = True
     s.start_demo(env)
 
     def x_window():

@@ -126,11 +126,23 @@ void OnBufferRelease(void* data, wl_buffer*) {
 }
 const wl_buffer_listener kRelease = {OnBufferRelease};
 
+struct Globals {
+  wl_shm* Shm = nullptr;
+  wl_compositor* Compositor = nullptr;
+  wl_subcompositor* Subcompositor = nullptr;
+};
+
 void OnGlobal(void* data, wl_registry* registry, std::uint32_t id, const char* interface,
               std::uint32_t) {
+  auto& g = *static_cast<Globals*>(data);
   if (std::strcmp(interface, "wl_shm") == 0) {
-    *static_cast<wl_shm**>(data) =
-        static_cast<wl_shm*>(wl_registry_bind(registry, id, &wl_shm_interface, 1));
+    g.Shm = static_cast<wl_shm*>(wl_registry_bind(registry, id, &wl_shm_interface, 1));
+  } else if (std::strcmp(interface, "wl_compositor") == 0) {
+    g.Compositor =
+        static_cast<wl_compositor*>(wl_registry_bind(registry, id, &wl_compositor_interface, 1));
+  } else if (std::strcmp(interface, "wl_subcompositor") == 0) {
+    g.Subcompositor = static_cast<wl_subcompositor*>(
+        wl_registry_bind(registry, id, &wl_subcompositor_interface, 1));
   }
 }
 const wl_registry_listener kBind = {OnGlobal, OnGlobalGone};
@@ -155,18 +167,48 @@ std::unique_ptr<WaylandFramebuffer> WaylandFramebuffer::For(SDL_Window* window) 
   wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(wrapped), fb->queue_);
   wl_registry* registry = wl_display_get_registry(wrapped);
   wl_proxy_wrapper_destroy(wrapped);
-  wl_registry_add_listener(registry, &kBind, &fb->shm_);
+  Globals globals;
+  wl_registry_add_listener(registry, &kBind, &globals);
   wl_display_roundtrip_queue(fb->display_, fb->queue_);
   wl_registry_destroy(registry);
+  fb->shm_ = globals.Shm;
+  fb->compositor_ = globals.Compositor;
+  fb->subcompositor_ = globals.Subcompositor;
   if (fb->shm_ == nullptr) return nullptr;
   fb->buffers_ = std::make_unique<Buffer[]>(kBuffers);
   return fb;
 }
 
+std::unique_ptr<WaylandFramebuffer> WaylandFramebuffer::Overlay(SDL_Window* window, std::int32_t x,
+                                                                std::int32_t y) {
+  std::unique_ptr<WaylandFramebuffer> fb = For(window);
+  if (fb == nullptr || fb->compositor_ == nullptr || fb->subcompositor_ == nullptr) return nullptr;
+  fb->parent_ = fb->surface_;
+  fb->surface_ = wl_compositor_create_surface(fb->compositor_);
+  // An empty input region: clicks and the pointer go to the window below, so
+  // SDL reports them as the window's (it knows nothing of this surface).
+  wl_region* none = wl_compositor_create_region(fb->compositor_);
+  wl_surface_set_input_region(fb->surface_, none);
+  wl_region_destroy(none);
+  fb->subsurface_ = wl_subcompositor_get_subsurface(fb->subcompositor_, fb->surface_, fb->parent_);
+  wl_subsurface_set_position(fb->subsurface_, x, y);
+  wl_subsurface_place_above(fb->subsurface_, fb->parent_);
+  // Its own commits show at once, without waiting for the window's.
+  wl_subsurface_set_desync(fb->subsurface_);
+  return fb;
+}
+
 WaylandFramebuffer::~WaylandFramebuffer() {
   Release();
+  if (subsurface_ != nullptr) {
+    wl_subsurface_destroy(subsurface_);  // takes the overlay off the screen at once
+    wl_surface_destroy(surface_);
+  }
+  if (subcompositor_ != nullptr) wl_subcompositor_destroy(subcompositor_);
+  if (compositor_ != nullptr) wl_compositor_destroy(compositor_);
   if (shm_ != nullptr) wl_shm_destroy(shm_);
   if (queue_ != nullptr) wl_event_queue_destroy(queue_);
+  if (display_ != nullptr) wl_display_flush(display_);
 }
 
 void WaylandFramebuffer::Release() {
@@ -243,6 +285,12 @@ bool WaylandFramebuffer::Present(const Bitmap& pic, const TRect& part, std::int3
   wl_surface_damage(surface_, copy.Left, copy.Top, copy.Right - copy.Left, copy.Bottom - copy.Top);
   wl_surface_commit(surface_);
   free->Busy = true;
+  if (parent_ != nullptr) {
+    // An overlay's place and its first picture show with the window's next
+    // state: commit the window, which keeps its own picture.
+    wl_surface_commit(parent_);
+    parent_ = nullptr;
+  }
   wl_display_flush(display_);
   return true;
 }
@@ -259,6 +307,10 @@ bool ProbeWayland(std::string& reason) {
 }
 bool WaylandConnectionLost() { return false; }
 std::unique_ptr<WaylandFramebuffer> WaylandFramebuffer::For(SDL_Window*) { return nullptr; }
+std::unique_ptr<WaylandFramebuffer> WaylandFramebuffer::Overlay(SDL_Window*, std::int32_t,
+                                                                std::int32_t) {
+  return nullptr;
+}
 WaylandFramebuffer::~WaylandFramebuffer() = default;
 bool WaylandFramebuffer::Present(const Bitmap&, const TRect&, std::int32_t, std::int32_t) {
   return true;

@@ -13,7 +13,10 @@
 struct SDL_Window;
 struct wl_display;
 struct wl_event_queue;
+struct wl_compositor;
 struct wl_shm;
+struct wl_subcompositor;
+struct wl_subsurface;
 struct wl_surface;
 
 namespace tk::sdl {
@@ -33,6 +36,12 @@ class WaylandFramebuffer {
   // The framebuffer of a window of SDL's Wayland driver; nullptr for any other
   // window or when the client library cannot be reached.
   static std::unique_ptr<WaylandFramebuffer> For(SDL_Window* window);
+  // A surface of its own at (x, y) of `window`'s client area, above it, that
+  // lets all input through to the window below: where a message box goes on
+  // Wayland, since a client cannot place a window of its own there. Gone with
+  // the object. nullptr when it cannot be made.
+  static std::unique_ptr<WaylandFramebuffer> Overlay(SDL_Window* window, std::int32_t x,
+                                                     std::int32_t y);
   ~WaylandFramebuffer();
   WaylandFramebuffer(const WaylandFramebuffer&) = delete;
   WaylandFramebuffer& operator=(const WaylandFramebuffer&) = delete;
@@ -54,6 +63,10 @@ class WaylandFramebuffer {
   wl_surface* surface_ = nullptr;
   wl_event_queue* queue_ = nullptr;
   wl_shm* shm_ = nullptr;
+  wl_compositor* compositor_ = nullptr;
+  wl_subcompositor* subcompositor_ = nullptr;
+  wl_subsurface* subsurface_ = nullptr;  // an overlay's
+  wl_surface* parent_ = nullptr;         // an overlay's window, until it shows the overlay
   std::int32_t width_ = 0, height_ = 0;
   void* memory_ = nullptr;
   std::size_t memorySize_ = 0;

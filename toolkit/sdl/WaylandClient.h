@@ -33,7 +33,12 @@
   X(wl_registry_interface)      \
   X(wl_shm_interface)           \
   X(wl_shm_pool_interface)      \
-  X(wl_buffer_interface)
+  X(wl_buffer_interface)        \
+  X(wl_compositor_interface)    \
+  X(wl_subcompositor_interface) \
+  X(wl_subsurface_interface)    \
+  X(wl_surface_interface)       \
+  X(wl_region_interface)
 
 #define wl_display_connect (*korvel_wl_display_connect)
 #define wl_display_disconnect (*korvel_wl_display_disconnect)
@@ -57,6 +62,11 @@
 #define wl_shm_interface (*korvel_wl_shm_interface)
 #define wl_shm_pool_interface (*korvel_wl_shm_pool_interface)
 #define wl_buffer_interface (*korvel_wl_buffer_interface)
+#define wl_compositor_interface (*korvel_wl_compositor_interface)
+#define wl_subcompositor_interface (*korvel_wl_subcompositor_interface)
+#define wl_subsurface_interface (*korvel_wl_subsurface_interface)
+#define wl_surface_interface (*korvel_wl_surface_interface)
+#define wl_region_interface (*korvel_wl_region_interface)
 
 // With the names above the headers declare pointers, not functions and objects.
 #pragma GCC diagnostic push

@@ -123,6 +123,8 @@ void QuitVideo() {
 
 bool VideoReady() { return g_videoReady; }
 
+bool OnWayland() { return g_wayland; }
+
 bool HasWindowManager() {
   const char* driver = SDL_GetCurrentVideoDriver();
   return driver != nullptr && std::strcmp(driver, "dummy") != 0 &&

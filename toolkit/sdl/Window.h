@@ -23,6 +23,8 @@ void QuitVideo();
 bool VideoReady();
 // Whether a window manager can be expected to answer (not for the headless drivers).
 bool HasWindowManager();
+// Whether the display is native Wayland.
+bool OnWayland();
 // Size of display 0.
 void DisplaySize(std::int32_t& w, std::int32_t& h);
 
