@@ -31,6 +31,9 @@ Cases:
                close button still ends the program with 0.
   westongone   weston ends: the program says the display was lost and ends
                with exit code 1.
+  typing       the typing example (beside the demo in the build tree) writes
+               the characters typed: "www", Enter, "WWW" give two lines, the
+               second wider (capitals: the Shift key reached the program).
   xwayland     with both DISPLAY (weston's XWayland) and WAYLAND_DISPLAY set
                and no driver named, the program is an X client of XWayland;
                its window fills the screen with the field, and a double-click
@@ -425,6 +428,63 @@ def case_westongone(s):
     said = s.log_text("demo-stderr.txt")
     if "the connection to the display was lost" not in said:
         raise Failure(f"the demo did not say why it ended; its stderr: {said!r}")
+
+
+def green_extent(img, top, bottom, width=400):
+    """The columns of green text (smoothed: any green shade) between rows top
+    and bottom of the first width columns: (first, last) or None."""
+    xs = [x for y in range(top, bottom) for x in range(width)
+          if (lambda r, g, b: g > r + 40 and g > b + 40)(*img.pixel(x, y))]
+    return (min(xs), max(xs)) if xs else None
+
+
+@case("typing")
+def case_typing(s):
+    example = os.path.join(os.path.dirname(os.path.dirname(s.demo_path)), "examples",
+                           "example_typing")
+    if not os.access(example, os.X_OK):
+        raise Failure(f"the typing example {example} is not built")
+    e2e.kill_group(s.demo)
+    s.demo.wait()
+    wait_until("the demo's window to go", lambda: find_client(s.output()) is None, STEP_WAIT)
+    s.demo = spawn([example], env=s.demo_env(), cwd=s.workdir,
+                   out=s._log("demo-stdout.txt"), err=s._log("demo-stderr.txt"))
+    # Its window has no field; its white client area starts below the dark
+    # title bar.
+    def prompt():
+        img = s.output()
+        return green_extent(img, 0, 200)
+
+    wait_until("the example's prompt", prompt, START_WAIT)
+    top = next(y for y in range(SCREEN_H) if s.output().pixel(5, y) == e2e.WHITE)
+    s.note(f"client area from y = {top}")
+    # Real key presses (XTEST), so that weston sees Shift held.
+    s.move_to(*REST)
+    for text in ("www", "Return", "WWW"):
+        if text == "Return":
+            s.x(["xdotool", "key", "Return"])
+        else:
+            s.x(["xdotool", "type", "--delay", "40", text])
+    # The prompt at y = 40 of the client area, then lines at 60 and 76.
+    lines = {}
+
+    def written():
+        img = s.output()
+        for name, y in (("lower", 60), ("upper", 76)):
+            lines[name] = green_extent(img, top + y, top + y + 14)
+            if lines[name] is None:
+                return f"nothing written on the {name}-case line"
+        (a0, a1), (b0, b1) = lines["lower"], lines["upper"]
+        if not b1 - b0 > a1 - a0:
+            return (f"'WWW' ({b1 - b0 + 1} px) is not wider than 'www' ({a1 - a0 + 1} px): "
+                    f"Shift did not reach the program")
+        return None
+
+    # The keys may still be on their way when xdotool returns.
+    settle("the typed lines", written, STEP_WAIT)
+    s.note(f"lines {lines}")
+    s.close_by_button()
+    s.expect_exit(0)
 
 
 @case("xwayland")
