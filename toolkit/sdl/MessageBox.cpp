@@ -10,6 +10,7 @@
 #include "toolkit/Cp1252.h"
 #include "toolkit/Raster.h"
 #include "toolkit/TextFace.h"
+#include "toolkit/sdl/Drawable.h"
 #include "toolkit/sdl/Events.h"
 #include "toolkit/sdl/Wayland.h"
 #include "toolkit/sdl/Window.h"
@@ -77,51 +78,50 @@ void Paint(Bitmap& bmp, const Layout& l, const BoxRequest& r) {
                            b.Top + (kButtonH - face.Height()) / 2, ok, kText);
 }
 
+}  // namespace
+
+BoxPicture PaintBox(const BoxRequest& request) {
+  const Layout l = LayOut(request);
+  BoxPicture box{Bitmap(l.Width, l.Height, kFace), {}, l.Button};
+  Paint(box.Picture, l, request);
+  const TextFace& face = TextFace::Default();
+  box.Text = {l.TextX, l.TextY, l.TextX + face.Width(request.Text), l.TextY + face.Height()};
+  return box;
+}
+
+namespace {
+
 void Show(SDL_Window* win, const Bitmap& bmp) { CopyToWindow(win, bmp, bmp.Bounds()); }
 
 bool Inside(const TRect& r, int x, int y) {
   return x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom;
 }
 
-int DropBoxEvents(void* id, SDL_Event* e) {
-  const auto boxId = static_cast<Uint32>(reinterpret_cast<std::uintptr_t>(id));
-  switch (e->type) {
-    case SDL_WINDOWEVENT: return e->window.windowID != boxId;
-    case SDL_KEYDOWN:
-    case SDL_KEYUP: return e->key.windowID != boxId;
-    case SDL_TEXTINPUT: return e->text.windowID != boxId;
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP: return e->button.windowID != boxId;
-    case SDL_MOUSEMOTION: return e->motion.windowID != boxId;
-    default: return 1;
-  }
-}
-
 constexpr int kCaptionH = 24;
 constexpr std::uint32_t kCaptionFace = 0x303030;
+constexpr std::uint32_t kCaptionText = 0xFFFFFF;
 
 // The box as an overlay of the main window (native Wayland): with a caption
 // bar of its own, since no window manager frames it, at the requested place of
 // the window's client area or centred on it. Its input arrives as the main
 // window's: keys, and clicks in the window's coordinates. False when no
 // overlay can be made.
-bool RunOverlayBox(const BoxRequest& request, const Layout& l, Window& main) {
+bool RunOverlayBox(const BoxRequest& request, const BoxPicture& box, Window& main) {
   SDL_Window* mainWindow = SDL_GetWindowFromID(main.Id());
-  const int w = l.Width, h = l.Height + kCaptionH;
+  const Bitmap& body = box.Picture;
+  const int w = body.Width(), h = body.Height() + kCaptionH;
   const int x = request.X ? *request.X : (main.ClientWidth() - w) / 2;
   const int y = request.Y ? *request.Y : (main.ClientHeight() - h) / 2;
   std::unique_ptr<WaylandFramebuffer> overlay = WaylandFramebuffer::Overlay(mainWindow, x, y);
   if (overlay == nullptr) return false;
-  Bitmap body(l.Width, l.Height, kFace);
-  Paint(body, l, request);
   Bitmap bmp(w, h, kCaptionFace);
   const TextFace& face = TextFace::Default();
-  face.Draw(bmp, 8, (kCaptionH - face.Height()) / 2, request.Caption, kWhite);
-  for (int row = 0; row < l.Height; ++row) {
-    std::memcpy(bmp.Row(kCaptionH + row), body.Row(row), static_cast<std::size_t>(l.Width) * 4);
+  face.Draw(bmp, 8, (kCaptionH - face.Height()) / 2, request.Caption, kCaptionText);
+  for (int row = 0; row < body.Height(); ++row) {
+    std::memcpy(bmp.Row(kCaptionH + row), body.Row(row), static_cast<std::size_t>(w) * 4);
   }
-  const TRect button{x + l.Button.Left, y + kCaptionH + l.Button.Top, x + l.Button.Right,
-                     y + kCaptionH + l.Button.Bottom};
+  const TRect button{x + box.Button.Left, y + kCaptionH + box.Button.Top, x + box.Button.Right,
+                     y + kCaptionH + box.Button.Bottom};
   // Until the compositor gives the overlay a buffer: again at every turn.
   bool shown = overlay->Present(bmp, bmp.Bounds(), w, h);
 
@@ -165,28 +165,46 @@ bool RunOverlayBox(const BoxRequest& request, const Layout& l, Window& main) {
   return true;
 }
 
+int DropBoxEvents(void* id, SDL_Event* e) {
+  const auto boxId = static_cast<Uint32>(reinterpret_cast<std::uintptr_t>(id));
+  switch (e->type) {
+    case SDL_WINDOWEVENT: return e->window.windowID != boxId;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: return e->key.windowID != boxId;
+    case SDL_TEXTINPUT: return e->text.windowID != boxId;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: return e->button.windowID != boxId;
+    case SDL_MOUSEMOTION: return e->motion.windowID != boxId;
+    default: return 1;
+  }
+}
+
 }  // namespace
 
 void RunMessageBox(const BoxRequest& request) {
   Window* main = MainWindow();
   if (main != nullptr) main->Present(false);  // the picture is up to date behind the box
 
-  const Layout l = LayOut(request);
+  const BoxPicture box = PaintBox(request);
   // On Wayland a window of the box's own would go wherever the compositor puts
   // it; an overlay of the main window goes where the program asks.
-  if (main != nullptr && OnWayland() && RunOverlayBox(request, l, *main)) return;
+  if (main != nullptr && OnWayland() && RunOverlayBox(request, box, *main)) return;
+  const Bitmap& bmp = box.Picture;
   const int x = request.X ? *request.X : static_cast<int>(SDL_WINDOWPOS_CENTERED);
   const int y = request.Y ? *request.Y : static_cast<int>(SDL_WINDOWPOS_CENTERED);
-  SDL_Window* win = SDL_CreateWindow(cp1252::ToUtf8(request.Caption).c_str(), x, y, l.Width,
-                                     l.Height, SDL_WINDOW_HIDDEN | SDL_WINDOW_SKIP_TASKBAR);
+  SDL_Window* win = CreateDrawableWindow(cp1252::ToUtf8(request.Caption).c_str(), x, y, bmp.Width(),
+                                         bmp.Height(), SDL_WINDOW_HIDDEN | SDL_WINDOW_SKIP_TASKBAR);
   if (win == nullptr) {
     std::fprintf(stderr, "korvel: cannot show a message box (%s): %s\n", SDL_GetError(),
                  request.Text.c_str());
     return;
   }
+  if (main != nullptr) {
+    // A box belongs to its main window (transient for it): the window manager keeps
+    // it above, also when the main window is kept above all others.
+    if (SDL_Window* owner = SDL_GetWindowFromID(main->Id())) SDL_SetWindowModalFor(win, owner);
+  }
   const Uint32 id = SDL_GetWindowID(win);
-  Bitmap bmp(l.Width, l.Height, kFace);
-  Paint(bmp, l, request);
   SDL_ShowWindow(win);
   SDL_RaiseWindow(win);
   Show(win, bmp);
@@ -213,12 +231,12 @@ void RunMessageBox(const BoxRequest& request) {
         break;
       case SDL_MOUSEBUTTONDOWN:
         if (e.button.windowID == id && e.button.button == SDL_BUTTON_LEFT) {
-          pressedOnButton = Inside(l.Button, e.button.x, e.button.y);
+          pressedOnButton = Inside(box.Button, e.button.x, e.button.y);
         }
         break;
       case SDL_MOUSEBUTTONUP:
         if (e.button.windowID == id && e.button.button == SDL_BUTTON_LEFT) {
-          done = pressedOnButton && Inside(l.Button, e.button.x, e.button.y);
+          done = pressedOnButton && Inside(box.Button, e.button.x, e.button.y);
           pressedOnButton = false;
         }
         break;

@@ -27,6 +27,8 @@ bool HasWindowManager();
 bool OnWayland();
 // Size of display 0.
 void DisplaySize(std::int32_t& w, std::int32_t& h);
+// The largest width and the largest height of all displays.
+void LargestDisplaySize(std::int32_t& w, std::int32_t& h);
 
 // Ends the program with a message (exit code 1) when the connection to the
 // display has broken; call after SDL has read from it.
@@ -55,17 +57,21 @@ class Window {
   // Outer size, with the window manager's frame.
   void OuterSize(std::int32_t& w, std::int32_t& h) const;
   void SetOuterSize(std::int32_t w, std::int32_t h);
+  // Position and size requests are dropped while the window is maximised: the
+  // window manager decides them then.
   void SetClientSize(std::int32_t w, std::int32_t h);
   void Maximize();
+  bool Maximized() const;
   // Maps the window; returns once the window manager has placed it, or after about
   // a second. Input that arrives meanwhile stays queued.
   void Show(bool waitForMaximized);
 
   // Follows the window's real client size. The picture grows with the window (new
   // area gets the background colour) but does not shrink when the window manager
-  // makes the window smaller: what the window cut off is kept, drawn on, and shown
-  // again when the window grows back. `exact`: the program set this size itself,
-  // and the picture takes it.
+  // makes the window smaller: what the window cut off is kept (up to the largest
+  // display's size), drawn on, and shown again when the window grows back.
+  // `exact`: the program set this size itself, and the picture takes it. Without
+  // memory for the new size the picture stays as it was, with a warning (once).
   void SyncSize(bool exact = false);
   std::int32_t ClientWidth() const { return clientWidth_; }
   std::int32_t ClientHeight() const { return clientHeight_; }
@@ -87,6 +93,7 @@ class Window {
   std::int64_t lastPresentNs_ = 0;
   std::int64_t lastPresentPreciseNs_ = 0;
   bool maximizeWhenShown_ = false;
+  bool warnedNoMemory_ = false;
 };
 
 }  // namespace tk::sdl
