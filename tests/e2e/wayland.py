@@ -147,6 +147,14 @@ class WaylandSession(e2e.Session):
         env = self.env(SDL_VIDEODRIVER="wayland", WAYLAND_DISPLAY=SOCKET,
                        XDG_RUNTIME_DIR=self.runtime)
         env.pop("DISPLAY")  # the demo must not reach the X server at all
+        if e2e.sanitized(self.demo_path):
+            # SDL 2.26's Wayland driver (its window and seat records) and
+            # libdecor's title-bar plugin (pango's fonts) keep memory to the end
+            # that LeakSanitizer reports, with no frame of ours to tell them
+            # apart: the sanitizer build checks memory errors here, not leaks
+            # (the X11 cases and the unit tests check those).
+            options = env.get("ASAN_OPTIONS", "")
+            env["ASAN_OPTIONS"] = (options + ":" if options else "") + "detect_leaks=0"
         return env
 
     def xwayland_display(self):
