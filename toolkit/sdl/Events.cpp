@@ -189,6 +189,7 @@ std::int64_t CoarseNowNs() {
   if (moved || ask || data) {
     g_lastAsk = now;
     SDL_PumpEvents();
+    CheckDisplay();
     if (data) DisplayWatch::Asked();
   }
   g_queued.store(false, std::memory_order_relaxed);
