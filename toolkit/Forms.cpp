@@ -1,12 +1,11 @@
 #include "toolkit/Forms.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 
 #include "toolkit/Surface.h"
 #include "toolkit/TestHooks.h"
+#include "toolkit/platform/Platform.h"
 #include "toolkit/sdl/Events.h"
 #include "toolkit/sdl/Window.h"
 
@@ -144,12 +143,8 @@ void TApplication::ProcessMessages() {
 
 const std::string& TApplication::Title() const {
   static const std::string title = [] {
-    char path[4096];
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    std::string exe =
-        n > 0 ? std::string(path, static_cast<std::size_t>(n)) : std::string("korvel");
-    const std::size_t slash = exe.rfind('/');
-    return slash == std::string::npos ? exe : exe.substr(slash + 1);
+    std::string name = platform::ProgramName();
+    return name.empty() ? std::string("korvel") : name;
   }();
   return title;
 }

@@ -2,11 +2,10 @@
 // the last present, and the colour that stands for pixels outside the picture.
 #pragma once
 
-#include <time.h>
-
 #include <cstdint>
 
 #include "toolkit/Bitmap.h"
+#include "toolkit/platform/Platform.h"
 
 namespace tk::detail {
 
@@ -34,11 +33,7 @@ class Surface {
   std::int64_t FirstChangeNs() const { return firstChangeNs_; }
 
   // The monotonic clock, read once a present cycle: cheap enough.
-  static std::int64_t NowNs() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-  }
+  static std::int64_t NowNs() { return platform::PreciseNowNs(); }
 
   // 0x00RRGGBB of the form's colour.
   std::uint32_t Background() const { return background_; }

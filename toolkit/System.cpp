@@ -1,17 +1,15 @@
 #include "toolkit/System.h"
 
-#include <langinfo.h>
-#include <locale.h>
-#include <time.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <limits>
 
+#include "toolkit/Cp1252.h"
 #include "toolkit/Forms.h"
 #include "toolkit/TestHooks.h"
+#include "toolkit/platform/Platform.h"
 
 namespace tk {
 
@@ -41,16 +39,11 @@ std::int32_t Round(double value) { return Saturate(std::nearbyint(value)); }
 std::int32_t Trunc(double value) { return Saturate(std::trunc(value)); }
 
 char DecimalSeparator() {
-  // Read once: the user's locale does not change while the program runs. The
-  // process's own locale stays "C"; only a private locale object is made.
+  // Read once: the user's settings do not change while the program runs. One
+  // printable Windows-1252 character, else a point.
   static const char separator = [] {
-    char sep = '.';
-    if (locale_t loc = newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(0))) {
-      const char* radix = nl_langinfo_l(RADIXCHAR, loc);
-      if (radix != nullptr && radix[0] != '\0' && radix[1] == '\0') sep = radix[0];
-      freelocale(loc);
-    }
-    return sep;
+    const int byte = cp1252::FromUnicode(platform::UserDecimalSeparator());
+    return byte > 0x20 && byte != 0x7F ? static_cast<char>(byte) : '.';
   }();
   return separator;
 }
@@ -99,12 +92,9 @@ void SetTickSource(std::function<std::uint32_t()> source) { TickSource() = std::
 
 std::uint32_t GetTickCount() {
   if (const auto& source = TickSource()) return source();
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
   // Whole 64 Hz steps since the clock's start, then their start in milliseconds:
   // floor(steps * 1000 / 64), so the count advances by 15 or 16 ms at a time.
-  const auto ns =
-      static_cast<std::uint64_t>(ts.tv_sec) * 1000000000u + static_cast<std::uint64_t>(ts.tv_nsec);
+  const auto ns = static_cast<std::uint64_t>(platform::PreciseNowNs());
   const std::uint64_t steps = ns / 15625000u;
   return static_cast<std::uint32_t>(steps * 125u / 8u);
 }

@@ -27,6 +27,7 @@
 #include "toolkit/System.h"
 #include "toolkit/TestHooks.h"
 #include "toolkit/TextFace.h"
+#include "toolkit/platform/Platform.h"
 #include "toolkit/sdl/Events.h"
 #include "toolkit/sdl/Inject.h"
 #include "toolkit/sdl/Window.h"
@@ -542,10 +543,10 @@ TEST(ToolkitPump, PushedEventsAreHandledAtTheNextPump) {
   int sameClock = 0;
   for (int i = 0; i < 200; ++i) {
     tk::Application.ProcessMessages();
-    const std::int64_t t0 = tk::sdl::CoarseNowNs();
+    const std::int64_t t0 = tk::platform::CoarseNowNs();
     tk::sdl::inject::Text("k");
     tk::Application.ProcessMessages();
-    if (tk::sdl::CoarseNowNs() == t0) ++sameClock;
+    if (tk::platform::CoarseNowNs() == t0) ++sameClock;
     ASSERT_EQ(KeyBuffer->Buffer.size(), static_cast<std::size_t>(i + 1)) << "round " << i;
   }
   EXPECT_GT(sameClock, 0) << "the coarse clock moved in every round";

@@ -1,13 +1,13 @@
 #include "toolkit/sdl/Events.h"
 
 #include <SDL.h>
-#include <time.h>
 
 #include <atomic>
 #include <string>
 
 #include "toolkit/Cp1252.h"
 #include "toolkit/Forms.h"
+#include "toolkit/platform/Platform.h"
 #include "toolkit/sdl/KeyMap.h"
 #include "toolkit/sdl/Window.h"
 
@@ -22,7 +22,7 @@ std::atomic<bool> g_queued{false};
 bool g_closeHandled = false;
 // A present is close to due: checked at every pump until it is made.
 bool g_presentDue = false;
-timespec g_lastAsk{};
+std::int64_t g_lastAsk = -1;  // the coarse clock at the last question to SDL
 
 int WatchQueue(void*, SDL_Event*) {
   g_queued.store(true, std::memory_order_relaxed);
@@ -127,32 +127,21 @@ void Dispatch(const SDL_Event& e) {
   }
 }
 
-std::int64_t ToNs(const timespec& ts) {
-  return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-}
-
 }  // namespace
 
 void AttachMainWindow(Window* w) { g_main = w; }
 
 void InstallEventWatch() { SDL_AddEventWatch(WatchQueue, nullptr); }
 
-std::int64_t CoarseNowNs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
-  return ToNs(ts);
-}
-
 void Pump() {
   if (!VideoReady()) return;
   // Asking the display server costs microseconds; a coarse clock costs nanoseconds.
   // Ask only when that clock has moved on (every few milliseconds) or when
   // something has been queued since the last pump.
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
-  const bool moved = now.tv_nsec != g_lastAsk.tv_nsec || now.tv_sec != g_lastAsk.tv_sec;
+  const std::int64_t now = platform::CoarseNowNs();
+  const bool moved = now != g_lastAsk;
   if (!moved && !g_queued.load(std::memory_order_relaxed)) {
-    if (g_presentDue && g_main != nullptr) g_presentDue = g_main->MaybePresent(ToNs(now));
+    if (g_presentDue && g_main != nullptr) g_presentDue = g_main->MaybePresent(now);
     return;
   }
   if (moved) {
@@ -162,7 +151,7 @@ void Pump() {
   g_queued.store(false, std::memory_order_relaxed);
   SDL_Event e;
   while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) Dispatch(e);
-  if (g_main != nullptr) g_presentDue = g_main->MaybePresent(ToNs(now));
+  if (g_main != nullptr) g_presentDue = g_main->MaybePresent(now);
 }
 
 void DispatchWhileModal(const SDL_Event& e) {

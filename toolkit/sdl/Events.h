@@ -14,8 +14,6 @@ void AttachMainWindow(Window* w);
 void Pump();
 // Starts watching SDL's queue (called once the video system is up).
 void InstallEventWatch();
-// A coarse monotonic time in nanoseconds (cheap to read).
-std::int64_t CoarseNowNs();
 
 }  // namespace tk::sdl
 

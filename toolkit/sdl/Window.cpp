@@ -1,9 +1,6 @@
 #include "toolkit/sdl/Window.h"
 
 #include <SDL.h>
-#include <dlfcn.h>
-#include <time.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -13,6 +10,7 @@
 #include "toolkit/Cp1252.h"
 #include "toolkit/Forms.h"
 #include "toolkit/TestHooks.h"
+#include "toolkit/platform/Platform.h"
 #include "toolkit/sdl/Events.h"
 
 namespace tk::sdl {
@@ -30,35 +28,12 @@ bool g_shuttingDown = false;
 int OnDisplayLost(void*) {
   g_videoReady = false;
   std::fprintf(stderr, "korvel: the connection to the display was lost; the program ends\n");
-  if (g_shuttingDown) _exit(1);  // already in the exit handlers
+  if (g_shuttingDown) std::_Exit(1);  // already in the exit handlers
   g_shuttingDown = true;
   std::exit(1);
 }
 
-void WatchTheDisplayConnection() {
-  const char* driver = SDL_GetCurrentVideoDriver();
-  if (driver == nullptr || std::strcmp(driver, "x11") != 0) return;
-  // SDL loaded Xlib; take its handler setter from the library already in memory.
-  void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
-  if (xlib == nullptr) return;
-  using Handler = int (*)(void*);
-  using SetHandler = Handler (*)(Handler);
-  if (auto set = reinterpret_cast<SetHandler>(dlsym(xlib, "XSetIOErrorHandler")))
-    set(OnDisplayLost);
-  dlclose(xlib);  // still loaded: SDL holds it
-}
-
 constexpr std::int64_t kFrameNs = 16'666'667;  // one frame of a 60 Hz display
-
-// How far the coarse clock may lag behind the precise one: its resolution.
-std::int64_t CoarseStepNs() {
-  static const std::int64_t step = [] {
-    timespec res{};
-    if (clock_getres(CLOCK_MONOTONIC_COARSE, &res) != 0) return std::int64_t{10'000'000};
-    return static_cast<std::int64_t>(res.tv_sec) * 1'000'000'000 + res.tv_nsec;
-  }();
-  return step;
-}
 }  // namespace
 
 bool InitVideo(std::string& reason) {
@@ -72,12 +47,15 @@ bool InitVideo(std::string& reason) {
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  // Programs have a main of their own and never go through SDL's: tell SDL that
+  // the process is set up.
+  SDL_SetMainReady();
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     reason = SDL_GetError();
     return false;
   }
   g_videoReady = true;
-  WatchTheDisplayConnection();
+  platform::WatchDisplayConnection(SDL_GetCurrentVideoDriver(), OnDisplayLost);
   InstallEventWatch();
   SDL_StartTextInput();
   return true;
@@ -239,7 +217,7 @@ void Window::Present(bool all) {
   const TRect dirty = surface_.Dirty().Intersected(surface_.Picture().Bounds());
   const std::int64_t waitedSince = surface_.FirstChangeNs();
   surface_.ClearDirty();
-  lastPresentNs_ = CoarseNowNs();
+  lastPresentNs_ = platform::CoarseNowNs();
   lastPresentPreciseNs_ = detail::Surface::NowNs();
   if (dirty.Empty() || (SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN) == 0) return;
   ++g_stats.Presents;
@@ -253,7 +231,7 @@ bool Window::MaybePresent(std::int64_t nowNs) {
   if (surface_.Dirty().Empty()) return false;
   // The coarse clock only says that a frame may have passed; the precise one (a
   // little dearer to read) decides, so presents come once a frame, not sooner.
-  if (nowNs - lastPresentNs_ < kFrameNs - CoarseStepNs()) return false;
+  if (nowNs - lastPresentNs_ < kFrameNs - platform::CoarseStepNs()) return false;
   if (detail::Surface::NowNs() - lastPresentPreciseNs_ < kFrameNs) return true;
   Present(false);
   return false;

@@ -1,0 +1,46 @@
+// The platform part's clocks and sleep, on whichever system the tests run.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "toolkit/platform/Platform.h"
+
+namespace {
+
+using tk::platform::CoarseNowNs;
+using tk::platform::CoarseStepNs;
+using tk::platform::PreciseNowNs;
+using tk::platform::SleepUntilNs;
+
+TEST(PlatformSleep, WakesNoEarlierThanAskedAndNotAtAllForThePast) {
+  // Wrong units or a timer that wakes early shows as a wake before the target.
+  for (const std::int64_t ahead : {1'000'000, 3'000'000, 250'000}) {
+    SCOPED_TRACE(ahead);
+    const std::int64_t until = PreciseNowNs() + ahead;
+    SleepUntilNs(until);
+    EXPECT_GE(PreciseNowNs(), until);
+  }
+  const std::int64_t before = PreciseNowNs();
+  SleepUntilNs(before - 1'000'000'000);  // a second ago: returns without sleeping
+  SleepUntilNs(0);
+  EXPECT_LT(PreciseNowNs() - before, 1'000'000'000);
+}
+
+TEST(PlatformClock, CoarseClockMovesForwardInItsSteps) {
+  ASSERT_GT(CoarseStepNs(), 0);
+  ASSERT_LE(CoarseStepNs(), 100'000'000);
+  // Read until the coarse clock has moved three times, within 2 s of the precise
+  // clock; it never goes back.
+  const std::int64_t start = PreciseNowNs();
+  std::int64_t last = CoarseNowNs();
+  int moves = 0;
+  while (moves < 3 && PreciseNowNs() - start < 2'000'000'000) {
+    const std::int64_t now = CoarseNowNs();
+    ASSERT_GE(now, last);
+    if (now != last) ++moves;
+    last = now;
+  }
+  EXPECT_EQ(moves, 3) << "the coarse clock did not move";
+}
+
+}  // namespace

@@ -1,0 +1,49 @@
+// What the toolkit needs from the operating system, in one place: the clocks and
+// sleeping, the user's decimal separator, the program's name, and the watch over
+// the connection to an X11 display. Posix.cpp serves Linux (and macOS, untested),
+// Windows.cpp serves Windows; nothing else in the toolkit calls the system itself.
+// No SDL here: the toolkit's SDL part passes what it knows in.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+namespace tk::platform {
+
+// The precise monotonic clock in nanoseconds (the system's monotonic clock on
+// Linux, the performance counter on Windows).
+inline std::int64_t PreciseNowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// A monotonic clock that costs a few nanoseconds to read and moves in steps of at
+// most CoarseStepNs(). Readings compare only with each other, not with the precise
+// clock's.
+std::int64_t CoarseNowNs();
+std::int64_t CoarseStepNs();
+
+// Sleeps until the precise clock reads `untilNs`; returns at once when it already
+// does. A signal that interrupts the sleep only makes it go on.
+void SleepUntilNs(std::int64_t untilNs);
+
+// The decimal separator of the user's locale settings (Linux: LC_NUMERIC as the
+// environment gives it, without changing the process's locale; Windows: the
+// user's regional settings), as a Unicode code point; 0 when there is none or it
+// is more than one character.
+char32_t UserDecimalSeparator();
+
+// The program's name for captions: its executable's file name without the folder
+// (and without ".exe" on Windows), in UTF-8; empty when the system cannot say.
+std::string ProgramName();
+
+// The connection to the display broke. Must not return.
+using DisplayLostHandler = int (*)(void*);
+// On the X11 video driver, makes `onLost` what runs when the connection to the X
+// server breaks, instead of Xlib's own handler (which ends the process from inside
+// whatever call noticed). Does nothing for other drivers and on Windows.
+void WatchDisplayConnection(const char* videoDriver, DisplayLostHandler onLost);
+
+}  // namespace tk::platform

@@ -1,0 +1,137 @@
+// The platform part on POSIX systems: Linux, and by design macOS (untested).
+#include <dlfcn.h>
+#include <langinfo.h>
+#include <locale.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "toolkit/platform/Platform.h"
+
+#if defined(__APPLE__)
+#include <mach-o/dyld.h>
+
+#include <vector>
+#endif
+
+namespace tk::platform {
+
+namespace {
+
+std::int64_t ToNs(const timespec& ts) {
+  return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+// The cheap clock: Linux's coarse monotonic clock, macOS's approximate one;
+// where the system has neither, the precise clock stands in.
+#if defined(CLOCK_MONOTONIC_COARSE)
+constexpr clockid_t kCoarseClock = CLOCK_MONOTONIC_COARSE;
+#elif defined(CLOCK_MONOTONIC_RAW_APPROX)
+constexpr clockid_t kCoarseClock = CLOCK_MONOTONIC_RAW_APPROX;
+#else
+constexpr clockid_t kCoarseClock = CLOCK_MONOTONIC;
+#endif
+
+// A code point from the UTF-8 of one character; 0 for anything else.
+char32_t OneUtf8Character(const unsigned char* s) {
+  if (s[0] < 0x80) return s[1] == 0 ? s[0] : 0;
+  int length = 0;
+  char32_t cp = 0;
+  if ((s[0] & 0xE0) == 0xC0) {
+    length = 2;
+    cp = s[0] & 0x1F;
+  } else if ((s[0] & 0xF0) == 0xE0) {
+    length = 3;
+    cp = s[0] & 0x0F;
+  } else if ((s[0] & 0xF8) == 0xF0) {
+    length = 4;
+    cp = s[0] & 0x07;
+  } else {
+    return 0;
+  }
+  for (int i = 1; i < length; ++i) {
+    if ((s[i] & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (s[i] & 0x3F);
+  }
+  return s[length] == 0 ? cp : 0;
+}
+
+}  // namespace
+
+std::int64_t CoarseNowNs() {
+  timespec ts{};
+  clock_gettime(kCoarseClock, &ts);
+  return ToNs(ts);
+}
+
+std::int64_t CoarseStepNs() {
+  static const std::int64_t step = [] {
+    timespec res{};
+    if (clock_getres(kCoarseClock, &res) != 0) return std::int64_t{10'000'000};
+    return ToNs(res);
+  }();
+  return step;
+}
+
+void SleepUntilNs(std::int64_t untilNs) {
+#if defined(__linux__)
+  // The precise clock is CLOCK_MONOTONIC here: sleep to an absolute time on it.
+  const timespec ts{static_cast<time_t>(untilNs / 1'000'000'000),
+                    static_cast<long>(untilNs % 1'000'000'000)};
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+  }
+#else
+  std::this_thread::sleep_until(
+      std::chrono::steady_clock::time_point(std::chrono::nanoseconds(untilNs)));
+#endif
+}
+
+char32_t UserDecimalSeparator() {
+  char32_t sep = 0;
+  if (locale_t loc = newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(0))) {
+    const char* radix = nl_langinfo_l(RADIXCHAR, loc);
+    const char* codeset = nl_langinfo_l(CODESET, loc);
+    if (radix != nullptr && radix[0] != '\0') {
+      const auto* bytes = reinterpret_cast<const unsigned char*>(radix);
+      if (bytes[1] == '\0' && bytes[0] < 0x80) {
+        sep = bytes[0];
+      } else if (codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0) {
+        sep = OneUtf8Character(bytes);
+      }
+    }
+    freelocale(loc);
+  }
+  return sep;
+}
+
+std::string ProgramName() {
+  std::string exe;
+#if defined(__APPLE__)
+  std::uint32_t size = 0;
+  _NSGetExecutablePath(nullptr, &size);
+  std::vector<char> path(size + 1, '\0');
+  if (_NSGetExecutablePath(path.data(), &size) == 0) exe = path.data();
+#else
+  char path[4096];
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n > 0) exe.assign(path, static_cast<std::size_t>(n));
+#endif
+  const std::size_t slash = exe.rfind('/');
+  return slash == std::string::npos ? exe : exe.substr(slash + 1);
+}
+
+void WatchDisplayConnection(const char* videoDriver, DisplayLostHandler onLost) {
+  if (videoDriver == nullptr || std::strcmp(videoDriver, "x11") != 0) return;
+  // SDL loaded Xlib; take its handler setter from the library already in memory.
+  void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+  if (xlib == nullptr) return;
+  using SetHandler = DisplayLostHandler (*)(DisplayLostHandler);
+  if (auto set = reinterpret_cast<SetHandler>(dlsym(xlib, "XSetIOErrorHandler"))) set(onLost);
+  dlclose(xlib);  // still loaded: SDL holds it
+}
+
+}  // namespace tk::platform
