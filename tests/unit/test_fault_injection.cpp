@@ -17,7 +17,6 @@
 
 #include "mTAnwendung.h"
 #include "toolkit/TestHooks.h"
-#include "toolkit/TextFace.h"
 #include "toolkit/sdl/Inject.h"
 #include "unit/ChildProcess.h"
 
@@ -124,8 +123,6 @@ class FaultAtEveryPump : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     InstallHooks();
-    // Loaded once here, so that no child has to load the font itself.
-    (void)tk::TextFace::Default();
   }
 
   void SetUp() override {
