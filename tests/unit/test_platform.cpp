@@ -43,4 +43,29 @@ TEST(PlatformClock, CoarseClockMovesForwardInItsSteps) {
   EXPECT_EQ(moves, 3) << "the coarse clock did not move";
 }
 
+TEST(PlatformProgramName, TheExecutablesFileNameWithoutFolderOrExe) {
+  struct Case {
+    const char* path;
+    bool windows;
+    const char* name;
+  };
+  const Case cases[] = {
+      {"/usr/local/bin/korvel-demo", false, "korvel-demo"},
+      {"korvel-demo", false, "korvel-demo"},
+      {"/home/anna/\u00DCbung", false, "\u00DCbung"},      // UTF-8 stays UTF-8
+      {"/tmp/back\\slash.exe", false, "back\\slash.exe"},  // both are the name here
+      {"C:\\Users\\Anna\\\u00DCbung.exe", true, "\u00DCbung"},
+      {"C:/Programme/Korvel/korvel-demo.EXE", true, "korvel-demo"},
+      {"D:\\mixed/dirs\\prog.Exe", true, "prog"},
+      {"C:\\a\\setup.exe.exe", true, "setup.exe"},  // only the last one goes
+      {"C:\\a\\.exe", true, ".exe"},                // nothing would be left
+      {"C:\\a\\notes.txt", true, "notes.txt"},
+      {"", true, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(tk::platform::NameOfExecutable(c.path, c.windows), c.name);
+  }
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace tk::platform {
 
@@ -38,6 +39,9 @@ char32_t UserDecimalSeparator();
 // The program's name for captions: its executable's file name without the folder
 // (and without ".exe" on Windows), in UTF-8; empty when the system cannot say.
 std::string ProgramName();
+// The file name of a path in UTF-8 without its folder; with `windows`, both
+// slashes separate folders and a final ".exe" (in any case) is dropped.
+std::string NameOfExecutable(std::string_view path, bool windows);
 
 // The connection to the display broke. Must not return.
 using DisplayLostHandler = int (*)(void*);

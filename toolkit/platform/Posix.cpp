@@ -120,8 +120,7 @@ std::string ProgramName() {
   const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
   if (n > 0) exe.assign(path, static_cast<std::size_t>(n));
 #endif
-  const std::size_t slash = exe.rfind('/');
-  return slash == std::string::npos ? exe : exe.substr(slash + 1);
+  return NameOfExecutable(exe, false);
 }
 
 void WatchDisplayConnection(const char* videoDriver, DisplayLostHandler onLost) {

@@ -102,15 +102,7 @@ std::string ProgramName() {
     if (path.size() >= 32768) return {};  // longer than any Windows path
     path.resize(path.size() * 2);
   }
-  std::wstring name(path.begin(), path.end());
-  const std::size_t slash = name.find_last_of(L"\\/");
-  if (slash != std::wstring::npos) name.erase(0, slash + 1);
-  if (name.size() > 4) {
-    std::wstring ext = name.substr(name.size() - 4);
-    for (wchar_t& c : ext) c = static_cast<wchar_t>(c >= L'A' && c <= L'Z' ? c - L'A' + L'a' : c);
-    if (ext == L".exe") name.resize(name.size() - 4);
-  }
-  return ToUtf8(name);
+  return NameOfExecutable(ToUtf8(std::wstring(path.begin(), path.end())), true);
 }
 
 void WatchDisplayConnection(const char*, DisplayLostHandler) {}
