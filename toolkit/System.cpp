@@ -42,8 +42,12 @@ char DecimalSeparator() {
   // Read once: the user's settings do not change while the program runs. One
   // printable Windows-1252 character, else a point.
   static const char separator = [] {
-    const int byte = cp1252::FromUnicode(platform::UserDecimalSeparator());
-    return byte > 0x20 && byte != 0x7F ? static_cast<char>(byte) : '.';
+    const std::string utf8 = platform::UserDecimalSeparator();
+    const std::string sep = cp1252::FromUtf8(utf8);
+    // Exactly one character, and nothing of the setting was dropped on the way.
+    if (sep.size() != 1 || cp1252::ToUtf8(sep) != utf8) return '.';
+    const auto byte = static_cast<unsigned char>(sep[0]);
+    return byte > 0x20 && byte != 0x7F ? sep[0] : '.';
   }();
   return separator;
 }

@@ -32,9 +32,8 @@ void SleepUntilNs(std::int64_t untilNs);
 
 // The decimal separator of the user's locale settings (Linux: LC_NUMERIC as the
 // environment gives it, without changing the process's locale; Windows: the
-// user's regional settings), as a Unicode code point; 0 when there is none or it
-// is more than one character.
-char32_t UserDecimalSeparator();
+// user's regional settings), in UTF-8; empty when the system cannot say.
+std::string UserDecimalSeparator();
 
 // The program's name for captions: its executable's file name without the folder
 // (and without ".exe" on Windows), in UTF-8; empty when the system cannot say.

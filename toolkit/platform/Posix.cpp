@@ -36,30 +36,6 @@ constexpr clockid_t kCoarseClock = CLOCK_MONOTONIC_RAW_APPROX;
 constexpr clockid_t kCoarseClock = CLOCK_MONOTONIC;
 #endif
 
-// A code point from the UTF-8 of one character; 0 for anything else.
-char32_t OneUtf8Character(const unsigned char* s) {
-  if (s[0] < 0x80) return s[1] == 0 ? s[0] : 0;
-  int length = 0;
-  char32_t cp = 0;
-  if ((s[0] & 0xE0) == 0xC0) {
-    length = 2;
-    cp = s[0] & 0x1F;
-  } else if ((s[0] & 0xF0) == 0xE0) {
-    length = 3;
-    cp = s[0] & 0x0F;
-  } else if ((s[0] & 0xF8) == 0xF0) {
-    length = 4;
-    cp = s[0] & 0x07;
-  } else {
-    return 0;
-  }
-  for (int i = 1; i < length; ++i) {
-    if ((s[i] & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (s[i] & 0x3F);
-  }
-  return s[length] == 0 ? cp : 0;
-}
-
 }  // namespace
 
 std::int64_t CoarseNowNs() {
@@ -90,18 +66,17 @@ void SleepUntilNs(std::int64_t untilNs) {
 #endif
 }
 
-char32_t UserDecimalSeparator() {
-  char32_t sep = 0;
+std::string UserDecimalSeparator() {
+  std::string sep;
   if (locale_t loc = newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(0))) {
     const char* radix = nl_langinfo_l(RADIXCHAR, loc);
     const char* codeset = nl_langinfo_l(CODESET, loc);
-    if (radix != nullptr && radix[0] != '\0') {
-      const auto* bytes = reinterpret_cast<const unsigned char*>(radix);
-      if (bytes[1] == '\0' && bytes[0] < 0x80) {
-        sep = bytes[0];
-      } else if (codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0) {
-        sep = OneUtf8Character(bytes);
-      }
+    if (radix != nullptr) {
+      // In another character set only a plain ASCII radix reads the same in UTF-8.
+      const bool utf8 = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
+      const bool ascii =
+          radix[0] != '\0' && radix[1] == '\0' && static_cast<unsigned char>(radix[0]) < 0x80;
+      if (utf8 || ascii) sep = radix;
     }
     freelocale(loc);
   }

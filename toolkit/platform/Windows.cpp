@@ -82,12 +82,10 @@ void SleepUntilNs(std::int64_t untilNs) {
   }
 }
 
-char32_t UserDecimalSeparator() {
-  wchar_t buf[8] = {};
-  // The length counts the terminating zero: 2 is one UTF-16 unit.
-  if (GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, buf, 8) != 2) return 0;
-  const char32_t cp = buf[0];
-  return cp >= 0xD800 && cp <= 0xDFFF ? 0 : cp;
+std::string UserDecimalSeparator() {
+  wchar_t buf[8] = {};  // the setting has at most three characters
+  const int n = GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, buf, 8);
+  return n > 1 ? ToUtf8(std::wstring(buf, static_cast<std::size_t>(n - 1))) : std::string();
 }
 
 std::string ProgramName() {
