@@ -43,6 +43,24 @@ TEST(PlatformClock, CoarseClockMovesForwardInItsSteps) {
   EXPECT_EQ(moves, 3) << "the coarse clock did not move";
 }
 
+TEST(PlatformLibrary, SymbolsOfLoadedAndMissingLibraries) {
+#ifdef _WIN32
+  const char* system = "kernel32.dll";
+  const char* function = "GetTickCount64";
+  const char* absent = "korvel-no-such-library.dll";
+#else
+  const char* system = "libc.so.6";
+  const char* function = "strlen";
+  const char* absent = "libkorvel-no-such-library.so.1";
+#endif
+  using tk::platform::LibrarySymbol;
+  EXPECT_NE(LibrarySymbol(system, function, false), nullptr);
+  EXPECT_NE(LibrarySymbol(system, function, true), nullptr);
+  EXPECT_EQ(LibrarySymbol(system, "korvel_no_such_symbol", false), nullptr);
+  EXPECT_EQ(LibrarySymbol(absent, function, false), nullptr);
+  EXPECT_EQ(LibrarySymbol(absent, function, true), nullptr);
+}
+
 TEST(PlatformProgramName, TheExecutablesFileNameWithoutFolderOrExe) {
   struct Case {
     const char* path;

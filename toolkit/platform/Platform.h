@@ -42,6 +42,14 @@ std::string ProgramName();
 // slashes separate folders and a final ".exe" (in any case) is dropped.
 std::string NameOfExecutable(std::string_view path, bool windows);
 
+// The address of the function or variable `symbol` in the shared library
+// `library` (its file name: "libX11.so.6", "user32.dll"); nullptr when the
+// library or the symbol is missing. With `load` false only a library already in
+// the process counts (one that SDL loaded), nothing is loaded, and the address
+// stays valid while that library stays loaded; with `load` true a library loaded
+// here stays for the rest of the process.
+void* LibrarySymbol(const char* library, const char* symbol, bool load);
+
 // The connection to the display broke. Must not return.
 using DisplayLostHandler = int (*)(void*);
 // On the X11 video driver, makes `onLost` what runs when the connection to the X

@@ -98,14 +98,24 @@ std::string ProgramName() {
   return NameOfExecutable(exe, false);
 }
 
+void* LibrarySymbol(const char* library, const char* symbol, bool load) {
+  void* lib = dlopen(library, RTLD_NOW | (load ? 0 : RTLD_NOLOAD));
+  if (lib == nullptr) return nullptr;
+  void* address = dlsym(lib, symbol);
+  // A library loaded here stays for the rest of the process; one found in memory
+  // stays as long as whoever loaded it keeps it, as on Windows.
+  if (!load) dlclose(lib);
+  return address;
+}
+
 void WatchDisplayConnection(const char* videoDriver, DisplayLostHandler onLost) {
   if (videoDriver == nullptr || std::strcmp(videoDriver, "x11") != 0) return;
   // SDL loaded Xlib; take its handler setter from the library already in memory.
-  void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
-  if (xlib == nullptr) return;
   using SetHandler = DisplayLostHandler (*)(DisplayLostHandler);
-  if (auto set = reinterpret_cast<SetHandler>(dlsym(xlib, "XSetIOErrorHandler"))) set(onLost);
-  dlclose(xlib);  // still loaded: SDL holds it
+  if (auto set =
+          reinterpret_cast<SetHandler>(LibrarySymbol("libX11.so.6", "XSetIOErrorHandler", false))) {
+    set(onLost);
+  }
 }
 
 }  // namespace tk::platform

@@ -103,6 +103,14 @@ std::string ProgramName() {
   return NameOfExecutable(ToUtf8(std::wstring(path.begin(), path.end())), true);
 }
 
+void* LibrarySymbol(const char* library, const char* symbol, bool load) {
+  HMODULE module = GetModuleHandleA(library);
+  if (module == nullptr && load) module = LoadLibraryA(library);
+  if (module == nullptr) return nullptr;
+  return reinterpret_cast<void*>(GetProcAddress(module, symbol));
+}
+
+// Windows has no X11 connection to lose.
 void WatchDisplayConnection(const char*, DisplayLostHandler) {}
 
 }  // namespace tk::platform
