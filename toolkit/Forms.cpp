@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
+#include "toolkit/HostText.h"
 #include "toolkit/Surface.h"
 #include "toolkit/TestHooks.h"
 #include "toolkit/platform/Platform.h"
@@ -143,8 +145,8 @@ void TApplication::ProcessMessages() {
 
 const std::string& TApplication::Title() const {
   static const std::string title = [] {
-    std::string name = platform::ProgramName();
-    return name.empty() ? std::string("korvel") : name;
+    const std::string name = platform::ProgramName();
+    return ProgramTitle(name.empty() ? std::string("korvel") : name);
   }();
   return title;
 }

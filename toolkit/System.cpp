@@ -1,13 +1,14 @@
 #include "toolkit/System.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <limits>
+#include <string_view>
 
-#include "toolkit/Cp1252.h"
 #include "toolkit/Forms.h"
+#include "toolkit/HostText.h"
 #include "toolkit/TestHooks.h"
 #include "toolkit/platform/Platform.h"
 
@@ -39,16 +40,8 @@ std::int32_t Round(double value) { return Saturate(std::nearbyint(value)); }
 std::int32_t Trunc(double value) { return Saturate(std::trunc(value)); }
 
 char DecimalSeparator() {
-  // Read once: the user's settings do not change while the program runs. One
-  // printable Windows-1252 character, else a point.
-  static const char separator = [] {
-    const std::string utf8 = platform::UserDecimalSeparator();
-    const std::string sep = cp1252::FromUtf8(utf8);
-    // Exactly one character, and nothing of the setting was dropped on the way.
-    if (sep.size() != 1 || cp1252::ToUtf8(sep) != utf8) return '.';
-    const auto byte = static_cast<unsigned char>(sep[0]);
-    return byte > 0x20 && byte != 0x7F ? sep[0] : '.';
-  }();
+  // Read once: the user's settings do not change while the program runs.
+  static const char separator = DecimalSeparatorFor(platform::UserDecimalSeparator());
   return separator;
 }
 
@@ -57,11 +50,12 @@ std::string FloatToStr(double value) {
   if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
   if (value == 0) return "0";
 
-  // 15 significant digits: d.dddddddddddddde[+-]x, formatted in the C locale
-  // (snprintf of the process, whose numeric locale is never changed).
+  // 15 significant digits: d.dddddddddddddde[+-]x. to_chars ignores the locale,
+  // which the program may have set itself (setlocale(LC_ALL, "")), so the point
+  // and the digits are where they are looked for below.
   char buf[40];
-  std::snprintf(buf, sizeof buf, "%.14e", value);
-  std::string s(buf);
+  const auto done = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 14);
+  std::string s(buf, done.ptr);
   const bool negative = s[0] == '-';
   if (negative) s.erase(0, 1);
   const std::size_t e = s.find('e');

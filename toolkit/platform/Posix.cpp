@@ -2,12 +2,14 @@
 #include <dlfcn.h>
 #include <langinfo.h>
 #include <locale.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "toolkit/platform/Platform.h"
@@ -93,7 +95,19 @@ std::string ProgramName() {
 #else
   char path[4096];
   const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (n > 0) exe.assign(path, static_cast<std::size_t>(n));
+  if (n <= 0) return {};
+  exe.assign(path, static_cast<std::size_t>(n));
+  // When the file was removed or replaced since the start (a program rebuilt while
+  // it runs), the kernel marks the link " (deleted)"; the mark is no part of the
+  // name. A file whose name really ends so is the running one.
+  constexpr std::string_view kMark = " (deleted)";
+  struct stat running = {};
+  struct stat named = {};
+  const bool same = stat("/proc/self/exe", &running) == 0 && stat(exe.c_str(), &named) == 0 &&
+                    running.st_dev == named.st_dev && running.st_ino == named.st_ino;
+  if (!same && exe.size() > kMark.size() && exe.ends_with(kMark)) {
+    exe.resize(exe.size() - kMark.size());
+  }
 #endif
   return NameOfExecutable(exe, false);
 }
