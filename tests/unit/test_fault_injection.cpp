@@ -121,9 +121,7 @@ void RunDemonstration(Fault kind, std::uint64_t pump, Fault laterKind = Fault::C
 
 class FaultAtEveryPump : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    InstallHooks();
-  }
+  static void SetUpTestSuite() { InstallHooks(); }
 
   void SetUp() override {
     // Each child must start as a fresh program: no window yet, no pump counted.
