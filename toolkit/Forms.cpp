@@ -7,6 +7,7 @@
 #include "toolkit/HostText.h"
 #include "toolkit/Surface.h"
 #include "toolkit/TestHooks.h"
+#include "toolkit/ToolkitLock.h"
 #include "toolkit/platform/Platform.h"
 #include "toolkit/sdl/Events.h"
 #include "toolkit/sdl/Window.h"
@@ -86,6 +87,7 @@ void TForm::SetWindowState(TWindowState s) {
 }
 
 void TForm::SetColor(TColor c) {
+  const detail::ToolkitLock::Entry entry;
   color_ = c;
   // A new colour repaints the form, as on any platform that paints the background.
   window_->Surface().SetBackground(ToRgb(c));
@@ -105,6 +107,7 @@ void TForm::Show() {
 }
 
 void TForm::Repaint() {
+  const detail::ToolkitLock::Entry entry;
   detail::Surface& s = window_->Surface();
   s.Picture().Fill(s.Background());
   window_->Present(true);
@@ -141,6 +144,12 @@ void TApplication::ProcessMessages() {
   ++g_pumps;
   if (g_pumpObserver != nullptr) (*g_pumpObserver)(g_pumps);
   sdl::Pump();
+}
+
+void TApplication::ProcessMessagesOrWait() {
+  ++g_pumps;
+  if (g_pumpObserver != nullptr) (*g_pumpObserver)(g_pumps);
+  sdl::PumpOrWait(g_pumps);
 }
 
 const std::string& TApplication::Title() const {

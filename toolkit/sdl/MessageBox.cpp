@@ -9,6 +9,7 @@
 #include "toolkit/Cp1252.h"
 #include "toolkit/Raster.h"
 #include "toolkit/TextFace.h"
+#include "toolkit/ToolkitLock.h"
 #include "toolkit/sdl/Drawable.h"
 #include "toolkit/sdl/Events.h"
 #include "toolkit/sdl/Window.h"
@@ -112,6 +113,8 @@ int DropBoxEvents(void* id, SDL_Event* e) {
 }  // namespace
 
 void RunMessageBox(const BoxRequest& request) {
+  // The box's loop draws and pumps: the presenter stays out until it is closed.
+  const detail::ToolkitLock::Entry entry;
   Window* main = MainWindow();
   if (main != nullptr) main->Present(false);  // the picture is up to date behind the box
 

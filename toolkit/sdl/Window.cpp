@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,17 +11,21 @@
 #include "toolkit/Cp1252.h"
 #include "toolkit/Forms.h"
 #include "toolkit/TestHooks.h"
+#include "toolkit/ToolkitLock.h"
 #include "toolkit/platform/Platform.h"
 #include "toolkit/sdl/Drawable.h"
 #include "toolkit/sdl/Events.h"
+#include "toolkit/sdl/X11Presenter.h"
 
 namespace tk::sdl {
 
 hooks::PresentStats g_stats;
 
 namespace {
-bool g_videoReady = false;
-bool g_shuttingDown = false;
+// Atomic: the presenter thread's own display connection can be the first to find
+// the server gone, and then ends the process from that thread.
+std::atomic<bool> g_videoReady{false};
+std::atomic<bool> g_shuttingDown{false};
 
 // Xlib ends the process when its connection to the display breaks (the X server
 // went away), and would do so from inside whatever X call noticed it, exit
@@ -29,8 +34,7 @@ bool g_shuttingDown = false;
 int OnDisplayLost(void*) {
   g_videoReady = false;
   std::fprintf(stderr, "korvel: the connection to the display was lost; the program ends\n");
-  if (g_shuttingDown) std::_Exit(1);  // already in the exit handlers
-  g_shuttingDown = true;
+  if (g_shuttingDown.exchange(true)) std::_Exit(1);  // already in the exit handlers
   std::exit(1);
 }
 
@@ -109,6 +113,7 @@ Window::Window(TForm& form) : form_(form) {
 }
 
 Window::~Window() {
+  presenter_.reset();  // its thread ends before the window goes
   if (window_ != nullptr && g_videoReady) SDL_DestroyWindow(window_);
 }
 
@@ -148,6 +153,7 @@ void Window::SetOuterSize(std::int32_t w, std::int32_t h) {
 }
 
 void Window::SetClientSize(std::int32_t w, std::int32_t h) {
+  const detail::ToolkitLock::Entry entry;
   // A maximised window keeps the size the window manager gave it: it would refuse
   // another, and SDL would then report the size asked for instead of the real one.
   if (Maximized()) return;
@@ -158,6 +164,7 @@ void Window::SetClientSize(std::int32_t w, std::int32_t h) {
 void Window::Maximize() { SDL_MaximizeWindow(window_); }
 
 void Window::Show(bool waitForMaximized) {
+  const detail::ToolkitLock::Entry entry;
   // A window shown before (a second screen) gets no new map events to wait for.
   const bool shownBefore = (SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN) != 0;
   SDL_ShowWindow(window_);
@@ -184,11 +191,20 @@ void Window::Show(bool waitForMaximized) {
       if (!(mapped && sized)) SDL_Delay(1);
     }
   }
+  shown_ = true;
+  if (presenter_ == nullptr) {
+    presenter_ = X11Presenter::Start(*this, window_);
+    if (presenter_ != nullptr) {
+      surface_.SetOnFirstChange([](void* p) { static_cast<X11Presenter*>(p)->Arm(); },
+                                presenter_.get());
+    }
+  }
   SyncSize();
   Present(true);
 }
 
 void Window::SyncSize(bool exact) {
+  const detail::ToolkitLock::Entry entry;
   int w = 0, h = 0;
   SDL_GetWindowSize(window_, &w, &h);
   bool changed = w != clientWidth_ || h != clientHeight_;
@@ -255,14 +271,26 @@ void CopyToWindow(SDL_Window* window, const Bitmap& pic, const TRect& part) {
   SDL_UpdateWindowSurfaceRects(window, &rect, 1);
 }
 
-void Window::Present(bool all) {
-  if (all) surface_.Touch(surface_.Picture().Bounds());
-  const TRect dirty = surface_.Dirty().Intersected(surface_.Picture().Bounds());
-  const std::int64_t waitedSince = surface_.FirstChangeNs();
+void Window::Presented(std::int64_t preciseNs) {
   surface_.ClearDirty();
   lastPresentNs_ = platform::CoarseNowNs();
-  lastPresentPreciseNs_ = detail::Surface::NowNs();
-  if (dirty.Empty() || (SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN) == 0) return;
+  lastPresentPreciseNs_ = preciseNs;
+  if (presenter_ != nullptr) {
+    presenter_->Disarm();
+    presenter_->SetDue(preciseNs + kFrameNs);
+  }
+}
+
+void Window::Present(bool all) {
+  const detail::ToolkitLock::Entry entry;
+  if (all) surface_.Touch(surface_.Picture().Bounds());
+  const TRect dirty = surface_.Dirty().Intersected(surface_.Picture().Bounds());
+  // Nothing changed: no present, and the next one may come as soon as there is.
+  if (dirty.Empty()) return;
+  const std::int64_t waitedSince = surface_.FirstChangeNs();
+  Presented(detail::Surface::NowNs());
+  if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN) == 0) return;
+  NoteDrawn();
   ++g_stats.Presents;
   g_stats.Pixels += static_cast<std::uint64_t>(dirty.Right - dirty.Left) *
                     static_cast<std::uint64_t>(dirty.Bottom - dirty.Top);
@@ -270,7 +298,37 @@ void Window::Present(bool all) {
   CopyToWindow(window_, surface_.Picture(), dirty);
 }
 
+void Window::PresentForHelper() {
+  if (surface_.Dirty().Empty()) {
+    presenter_->Disarm();
+    return;
+  }
+  const std::int64_t now = detail::Surface::NowNs();
+  if (now - lastPresentPreciseNs_ < kFrameNs) {
+    presenter_->SetDue(lastPresentPreciseNs_ + kFrameNs);
+    return;
+  }
+  const TRect dirty = surface_.Dirty()
+                          .Intersected(surface_.Picture().Bounds())
+                          .Intersected({0, 0, clientWidth_, clientHeight_});
+  const std::int64_t waitedSince = surface_.FirstChangeNs();
+  Presented(now);
+  if (dirty.Empty() || !shown_) return;
+  ++g_stats.Presents;
+  g_stats.Pixels += static_cast<std::uint64_t>(dirty.Right - dirty.Left) *
+                    static_cast<std::uint64_t>(dirty.Bottom - dirty.Top);
+  g_stats.MaxLatencyNs = std::max(g_stats.MaxLatencyNs, now - waitedSince);
+  presenter_->Put(surface_.Picture(), dirty);
+}
+
+std::int64_t Window::NsUntilPresentDue() const {
+  const detail::ToolkitLock::Entry entry;
+  if (surface_.Dirty().Empty()) return INT64_MAX;
+  return std::max<std::int64_t>(0, lastPresentPreciseNs_ + kFrameNs - detail::Surface::NowNs());
+}
+
 bool Window::MaybePresent(std::int64_t nowNs) {
+  const detail::ToolkitLock::Entry entry;
   if (surface_.Dirty().Empty()) return false;
   // The coarse clock only says that a frame may have passed; the precise one (a
   // little dearer to read) decides, so presents come once a frame, not sooner.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "toolkit/Surface.h"
@@ -31,6 +32,8 @@ void LargestDisplaySize(std::int32_t& w, std::int32_t& h);
 // Copies a part of a picture to an SDL window and puts it on the screen.
 void CopyToWindow(SDL_Window* window, const Bitmap& picture, const TRect& part);
 
+class X11Presenter;
+
 class Window {
  public:
   explicit Window(TForm& form);
@@ -41,6 +44,7 @@ class Window {
   TForm& Form() { return form_; }
   std::uint32_t Id() const { return id_; }
   detail::Surface& Surface() { return surface_; }
+  SDL_Window* Sdl() const { return window_; }
 
   void SetTitle(const std::string& title);
   void Position(std::int32_t& x, std::int32_t& y) const;
@@ -73,6 +77,12 @@ class Window {
   // due: the pump then asks again at every call, not only when the coarse clock
   // moves, so the change is seen within the frame.
   bool MaybePresent(std::int64_t nowNs);
+  // How long until the pending change must be presented (0 when it is due; very
+  // long when nothing is pending).
+  std::int64_t NsUntilPresentDue() const;
+  // The presenter thread, while the main thread is held outside the toolkit:
+  // presents what is pending once its frame has passed.
+  void PresentForHelper();
 
  private:
   TForm& form_;
@@ -84,6 +94,10 @@ class Window {
   std::int64_t lastPresentNs_ = 0;
   std::int64_t lastPresentPreciseNs_ = 0;
   bool warnedNoMemory_ = false;
+  bool shown_ = false;
+  std::unique_ptr<X11Presenter> presenter_;
+  // After a present: nothing pending, the next one a frame away.
+  void Presented(std::int64_t preciseNs);
 };
 
 }  // namespace tk::sdl
