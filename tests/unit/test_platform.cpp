@@ -2,6 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <thread>
+
+#if !defined(_WIN32)
+#include <unistd.h>
+#endif
 
 #include "toolkit/platform/Platform.h"
 
@@ -60,6 +65,37 @@ TEST(PlatformLibrary, SymbolsOfLoadedAndMissingLibraries) {
   EXPECT_EQ(LibrarySymbol(absent, function, false), nullptr);
   EXPECT_EQ(LibrarySymbol(absent, function, true), nullptr);
 }
+
+#if !defined(_WIN32)
+// A pipe stands in for a display connection.
+TEST(PlatformConnectionWait, DataEndsTheWaitAndSoDoesAWake) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  tk::platform::ConnectionWait wait;
+  ASSERT_TRUE(wait.Ready());
+  // Woken from another thread while nothing arrives: false, and later waits end too.
+  std::thread waker([&wait] { wait.Wake(); });
+  EXPECT_FALSE(wait.WaitForData(fds[0]));
+  waker.join();
+  EXPECT_FALSE(wait.WaitForData(fds[0]));
+
+  tk::platform::ConnectionWait second;
+  const char byte = 1;
+  ASSERT_EQ(write(fds[1], &byte, 1), 1);
+  EXPECT_TRUE(second.WaitForData(fds[0]));
+  close(fds[1]);
+  char got = 0;
+  ASSERT_EQ(read(fds[0], &got, 1), 1);
+  EXPECT_TRUE(second.WaitForData(fds[0])) << "a closed connection must end the wait too";
+  close(fds[0]);
+}
+#else
+TEST(PlatformConnectionWait, NothingToWaitOnWindows) {
+  tk::platform::ConnectionWait wait;
+  EXPECT_FALSE(wait.Ready());
+  EXPECT_FALSE(wait.WaitForData(0));
+}
+#endif
 
 TEST(PlatformProgramName, TheExecutablesFileNameWithoutFolderOrExe) {
   struct Case {

@@ -50,6 +50,39 @@ std::string NameOfExecutable(std::string_view path, bool windows);
 // here stays for the rest of the process.
 void* LibrarySymbol(const char* library, const char* symbol, bool load);
 
+// A display connection's file descriptor watched from a helper thread (X11 and
+// Wayland): WaitForData blocks until the connection has data, or is closed, or
+// Wake() is called from another thread. Windows has no such connection: there
+// Ready() is false and nothing waits.
+class ConnectionWait {
+ public:
+  ConnectionWait();
+  ~ConnectionWait();
+  ConnectionWait(const ConnectionWait&) = delete;
+  ConnectionWait& operator=(const ConnectionWait&) = delete;
+
+  bool Ready() const { return wake_[0] >= 0; }
+  // True when `fd` has something to read (or broke), false once woken. A signal
+  // that interrupts the wait only makes it go on.
+  bool WaitForData(int fd);
+  // Ends the current and every later WaitForData.
+  void Wake();
+
+ private:
+  int wake_[2] = {-1, -1};  // a pipe: a byte written ends the waits
+};
+
+// Waits until `fd` has something to read, at most `timeoutNs`; a signal ends the
+// wait early.
+void WaitReadable(int fd, std::int64_t timeoutNs);
+
+// A barrier that one thread makes for all threads of the process (Linux's
+// membarrier), so that the others need only compiler barriers. Prepare registers
+// the process once and says whether the system has such a barrier; where it has
+// none, both sides must use full fences. ProcessBarrier is false when it failed.
+bool PrepareProcessBarrier();
+bool ProcessBarrier();
+
 // The connection to the display broke. Must not return.
 using DisplayLostHandler = int (*)(void*);
 // On the X11 video driver, makes `onLost` what runs when the connection to the X

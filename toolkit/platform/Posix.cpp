@@ -1,7 +1,12 @@
 // The platform part on POSIX systems: Linux, and by design macOS (untested).
 #include <dlfcn.h>
+#if defined(__linux__)
+#include <linux/membarrier.h>
+#include <sys/syscall.h>
+#endif
 #include <langinfo.h>
 #include <locale.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -120,6 +125,54 @@ void* LibrarySymbol(const char* library, const char* symbol, bool load) {
   // stays as long as whoever loaded it keeps it, as on Windows.
   if (!load) dlclose(lib);
   return address;
+}
+
+ConnectionWait::ConnectionWait() {
+  if (pipe(wake_) != 0) wake_[0] = wake_[1] = -1;
+}
+
+ConnectionWait::~ConnectionWait() {
+  for (const int end : wake_) {
+    if (end >= 0) close(end);
+  }
+}
+
+bool ConnectionWait::WaitForData(int fd) {
+  if (!Ready()) return false;
+  for (;;) {
+    pollfd fds[2] = {{fd, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+    if (poll(fds, 2, -1) < 0) continue;  // interrupted by a signal
+    if (fds[1].revents != 0) return false;
+    if (fds[0].revents != 0) return true;
+  }
+}
+
+void ConnectionWait::Wake() {
+  if (!Ready()) return;
+  const char byte = 0;
+  (void)!write(wake_[1], &byte, 1);  // one byte stays unread: every later wait ends too
+}
+
+void WaitReadable(int fd, std::int64_t timeoutNs) {
+  pollfd p{fd, POLLIN, 0};
+  const auto ms = timeoutNs <= 0 ? 0 : (timeoutNs + 999'999) / 1'000'000;
+  (void)poll(&p, 1, static_cast<int>(ms > 1'000'000 ? 1'000'000 : ms));
+}
+
+bool PrepareProcessBarrier() {
+#if defined(__linux__)
+  return syscall(SYS_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
+#else
+  return false;
+#endif
+}
+
+bool ProcessBarrier() {
+#if defined(__linux__)
+  return syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0) == 0;
+#else
+  return false;
+#endif
 }
 
 void WatchDisplayConnection(const char* videoDriver, DisplayLostHandler onLost) {

@@ -110,6 +110,18 @@ void* LibrarySymbol(const char* library, const char* symbol, bool load) {
   return reinterpret_cast<void*>(GetProcAddress(module, symbol));
 }
 
+// Windows programs have no display connection to watch.
+ConnectionWait::ConnectionWait() = default;
+ConnectionWait::~ConnectionWait() = default;
+bool ConnectionWait::WaitForData(int) { return false; }
+void ConnectionWait::Wake() {}
+void WaitReadable(int, std::int64_t) {}
+
+// No helper thread runs on Windows (they watch X11 and Wayland connections), so
+// full fences, which then cost nothing, serve.
+bool PrepareProcessBarrier() { return false; }
+bool ProcessBarrier() { return false; }
+
 // Windows has no X11 connection to lose.
 void WatchDisplayConnection(const char*, DisplayLostHandler) {}
 
