@@ -5,25 +5,51 @@
 // No SDL here: the toolkit's SDL part passes what it knows in.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#if defined(_WIN32)
+#include <chrono>
+#else
+#include <time.h>
+#endif
+
 namespace tk::platform {
 
-// The precise monotonic clock in nanoseconds (the system's monotonic clock on
-// Linux, the performance counter on Windows).
+// The clocks are read inline: the pump reads the coarse one at every call.
+//
+// PreciseNowNs: the precise monotonic clock in nanoseconds (CLOCK_MONOTONIC on
+// POSIX systems, the performance counter on Windows).
+// CoarseNowNs: a monotonic clock that costs a few nanoseconds to read and moves in
+// steps of at most CoarseStepNs() (Linux's coarse monotonic clock, macOS's
+// approximate one, Windows' tick count). Its readings compare only with each
+// other, not with the precise clock's.
+#if defined(_WIN32)
 inline std::int64_t PreciseNowNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
-
-// A monotonic clock that costs a few nanoseconds to read and moves in steps of at
-// most CoarseStepNs(). Readings compare only with each other, not with the precise
-// clock's.
 std::int64_t CoarseNowNs();
+#else
+namespace detail {
+#if defined(CLOCK_MONOTONIC_COARSE)
+constexpr clockid_t kCoarseClock = CLOCK_MONOTONIC_COARSE;
+#elif defined(CLOCK_MONOTONIC_RAW_APPROX)
+constexpr clockid_t kCoarseClock = CLOCK_MONOTONIC_RAW_APPROX;
+#else
+constexpr clockid_t kCoarseClock = CLOCK_MONOTONIC;  // no cheaper clock: the precise one
+#endif
+inline std::int64_t ClockNs(clockid_t clock) {
+  timespec ts{};
+  clock_gettime(clock, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+}  // namespace detail
+inline std::int64_t PreciseNowNs() { return detail::ClockNs(CLOCK_MONOTONIC); }
+inline std::int64_t CoarseNowNs() { return detail::ClockNs(detail::kCoarseClock); }
+#endif
 std::int64_t CoarseStepNs();
 
 // Sleeps until the precise clock reads `untilNs`; returns at once when it already

@@ -15,7 +15,6 @@
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <thread>
 
 #include "toolkit/platform/Platform.h"
 
@@ -33,28 +32,12 @@ std::int64_t ToNs(const timespec& ts) {
   return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
 }
 
-// The cheap clock: Linux's coarse monotonic clock, macOS's approximate one;
-// where the system has neither, the precise clock stands in.
-#if defined(CLOCK_MONOTONIC_COARSE)
-constexpr clockid_t kCoarseClock = CLOCK_MONOTONIC_COARSE;
-#elif defined(CLOCK_MONOTONIC_RAW_APPROX)
-constexpr clockid_t kCoarseClock = CLOCK_MONOTONIC_RAW_APPROX;
-#else
-constexpr clockid_t kCoarseClock = CLOCK_MONOTONIC;
-#endif
-
 }  // namespace
-
-std::int64_t CoarseNowNs() {
-  timespec ts{};
-  clock_gettime(kCoarseClock, &ts);
-  return ToNs(ts);
-}
 
 std::int64_t CoarseStepNs() {
   static const std::int64_t step = [] {
     timespec res{};
-    if (clock_getres(kCoarseClock, &res) != 0) return std::int64_t{10'000'000};
+    if (clock_getres(detail::kCoarseClock, &res) != 0) return std::int64_t{10'000'000};
     return ToNs(res);
   }();
   return step;
@@ -62,14 +45,19 @@ std::int64_t CoarseStepNs() {
 
 void SleepUntilNs(std::int64_t untilNs) {
 #if defined(__linux__)
-  // The precise clock is CLOCK_MONOTONIC here: sleep to an absolute time on it.
+  // To an absolute time on the precise clock itself.
   const timespec ts{static_cast<time_t>(untilNs / 1'000'000'000),
                     static_cast<long>(untilNs % 1'000'000'000)};
   while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
   }
 #else
-  std::this_thread::sleep_until(
-      std::chrono::steady_clock::time_point(std::chrono::nanoseconds(untilNs)));
+  // No absolute sleep on this clock everywhere: sleep for what is left, again
+  // after an interruption.
+  for (std::int64_t left = untilNs - PreciseNowNs(); left > 0; left = untilNs - PreciseNowNs()) {
+    const timespec ts{static_cast<time_t>(left / 1'000'000'000),
+                      static_cast<long>(left % 1'000'000'000)};
+    nanosleep(&ts, nullptr);
+  }
 #endif
 }
 
