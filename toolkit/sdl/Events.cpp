@@ -178,6 +178,7 @@ void InstallEventWatch() { SDL_AddEventWatch(WatchQueue, nullptr); }
   if (moved || ask || data) {
     g_lastAsk = now;
     SDL_PumpEvents();
+    CheckDisplay();
     if (data) DisplayWatch::Asked();
   }
   g_queued.store(false, std::memory_order_relaxed);

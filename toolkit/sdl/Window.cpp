@@ -7,6 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "toolkit/Cp1252.h"
 #include "toolkit/Forms.h"
@@ -15,6 +18,8 @@
 #include "toolkit/platform/Platform.h"
 #include "toolkit/sdl/Drawable.h"
 #include "toolkit/sdl/Events.h"
+#include "toolkit/sdl/VideoDriver.h"
+#include "toolkit/sdl/Wayland.h"
 #include "toolkit/sdl/X11Presenter.h"
 
 namespace tk::sdl {
@@ -26,17 +31,36 @@ namespace {
 // the server gone, and then ends the process from that thread.
 std::atomic<bool> g_videoReady{false};
 std::atomic<bool> g_shuttingDown{false};
+bool g_wayland = false;
+
+// The Wayland framebuffers of the windows that have one (the form's and a
+// message box's), by window. Never destroyed: the exit handlers that close the
+// video system may run after static objects are gone.
+using Framebuffers = std::vector<std::pair<SDL_Window*, std::unique_ptr<WaylandFramebuffer>>>;
+Framebuffers& g_framebuffers = *new Framebuffers();
+
+WaylandFramebuffer* FramebufferOf(SDL_Window* window) {
+  for (auto& [w, fb] : g_framebuffers) {
+    if (w == window) return fb.get();
+  }
+  auto fb = WaylandFramebuffer::For(window);
+  if (fb == nullptr) return nullptr;
+  g_framebuffers.emplace_back(window, std::move(fb));
+  return g_framebuffers.back().second.get();
+}
 
 // Xlib ends the process when its connection to the display breaks (the X server
 // went away), and would do so from inside whatever X call noticed it, exit
 // handlers included, where a second exit never finishes. Our handler says what
 // happened, stops all further talk to the display, and ends the process once.
-int OnDisplayLost(void*) {
+[[noreturn]] void EndForLostDisplay() {
   g_videoReady = false;
   std::fprintf(stderr, "korvel: the connection to the display was lost; the program ends\n");
   if (g_shuttingDown.exchange(true)) std::_Exit(1);  // already in the exit handlers
   std::exit(1);
 }
+
+int OnDisplayLost(void*) { EndForLostDisplay(); }
 
 constexpr std::int64_t kFrameNs = 16'666'667;  // one frame of a 60 Hz display
 }  // namespace
@@ -55,12 +79,11 @@ bool InitVideo(std::string& reason) {
   // Programs have a main of their own and never go through SDL's: tell SDL that
   // the process is set up.
   SDL_SetMainReady();
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    reason = SDL_GetError();
-    return false;
-  }
+  if (!OpenVideo(reason)) return false;
   g_videoReady = true;
-  platform::WatchDisplayConnection(SDL_GetCurrentVideoDriver(), OnDisplayLost);
+  const char* driver = SDL_GetCurrentVideoDriver();
+  g_wayland = driver != nullptr && std::strcmp(driver, "wayland") == 0;
+  platform::WatchDisplayConnection(driver, OnDisplayLost);
   InstallEventWatch();
   SDL_StartTextInput();
   return true;
@@ -68,13 +91,22 @@ bool InitVideo(std::string& reason) {
 
 void BeginShutdown() { g_shuttingDown = true; }
 
+void CheckDisplay() {
+  // SDL reports a broken Wayland connection as a quit request, which would end
+  // the program as if the user had closed it.
+  if (g_wayland && g_videoReady && WaylandConnectionLost()) EndForLostDisplay();
+}
+
 void QuitVideo() {
   if (!g_videoReady) return;
   g_videoReady = false;
+  g_framebuffers.clear();
   SDL_Quit();
 }
 
 bool VideoReady() { return g_videoReady; }
+
+bool OnWayland() { return g_wayland; }
 
 bool HasWindowManager() {
   const char* driver = SDL_GetCurrentVideoDriver();
@@ -114,7 +146,12 @@ Window::Window(TForm& form) : form_(form) {
 
 Window::~Window() {
   presenter_.reset();  // its thread ends before the window goes
-  if (window_ != nullptr && g_videoReady) SDL_DestroyWindow(window_);
+  if (window_ != nullptr && g_videoReady) DestroyWindow(window_);
+}
+
+void DestroyWindow(SDL_Window* window) {
+  std::erase_if(g_framebuffers, [window](const auto& entry) { return entry.first == window; });
+  SDL_DestroyWindow(window);
 }
 
 void Window::SetTitle(const std::string& title) {
@@ -161,13 +198,27 @@ void Window::SetClientSize(std::int32_t w, std::int32_t h) {
   SyncSize(true);
 }
 
-void Window::Maximize() { SDL_MaximizeWindow(window_); }
+void Window::Maximize() {
+  // SDL's Wayland driver keeps the size of a window maximised before it is
+  // shown, which the compositor then rejects: there it is maximised once shown.
+  if (g_wayland && (SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN) == 0) {
+    maximizeWhenShown_ = true;
+    return;
+  }
+  SDL_MaximizeWindow(window_);
+}
 
 void Window::Show(bool waitForMaximized) {
   const detail::ToolkitLock::Entry entry;
+  int shownW = 0, shownH = 0;
+  SDL_GetWindowSize(window_, &shownW, &shownH);
   // A window shown before (a second screen) gets no new map events to wait for.
   const bool shownBefore = (SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN) != 0;
   SDL_ShowWindow(window_);
+  if (maximizeWhenShown_) {
+    maximizeWhenShown_ = false;
+    SDL_MaximizeWindow(window_);
+  }
   SDL_RaiseWindow(window_);
   if (HasWindowManager()) {
     // Handle only window-management events until the window manager has mapped
@@ -186,7 +237,13 @@ void Window::Show(bool waitForMaximized) {
           default: break;
         }
       }
-      if (waitForMaximized && (SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED) != 0)
+      // SDL marks a window maximised before it is shown at once; some window
+      // managers (weston's for X clients) maximise it only after mapping it.
+      // The size it then gets tells that it has happened.
+      int w = 0, h = 0;
+      SDL_GetWindowSize(window_, &w, &h);
+      if (waitForMaximized && (SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED) != 0 &&
+          (shownBefore || w != shownW || h != shownH))
         sized = true;
       if (!(mapped && sized)) SDL_Delay(1);
     }
@@ -235,11 +292,18 @@ void Window::SyncSize(bool exact) {
   if (changed) surface_.Touch(pic.Bounds());
 }
 
-void CopyToWindow(SDL_Window* window, const Bitmap& pic, const TRect& part) {
+bool CopyToWindow(SDL_Window* window, const Bitmap& pic, const TRect& part) {
+  if (g_wayland) {
+    WaylandFramebuffer* fb = FramebufferOf(window);
+    if (fb == nullptr) return true;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    return fb->Present(pic, part, w, h);
+  }
   SDL_Surface* screen = SDL_GetWindowSurface(window);
-  if (screen == nullptr) return;
+  if (screen == nullptr) return true;
   const TRect r = part.Intersected(pic.Bounds()).Intersected({0, 0, screen->w, screen->h});
-  if (r.Empty()) return;
+  if (r.Empty()) return true;
   const int w = r.Right - r.Left;
   const int h = r.Bottom - r.Top;
   const std::uint32_t* src = pic.Row(r.Top) + r.Left;
@@ -269,6 +333,7 @@ void CopyToWindow(SDL_Window* window, const Bitmap& pic, const TRect& part) {
   if (SDL_MUSTLOCK(screen)) SDL_UnlockSurface(screen);
   const SDL_Rect rect{r.Left, r.Top, w, h};
   SDL_UpdateWindowSurfaceRects(window, &rect, 1);
+  return true;
 }
 
 void Window::Presented(std::int64_t preciseNs) {
@@ -288,14 +353,24 @@ void Window::Present(bool all) {
   // Nothing changed: no present, and the next one may come as soon as there is.
   if (dirty.Empty()) return;
   const std::int64_t waitedSince = surface_.FirstChangeNs();
-  Presented(detail::Surface::NowNs());
-  if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN) == 0) return;
+  const std::int64_t now = detail::Surface::NowNs();
+  if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN) == 0) {
+    Presented(now);
+    return;
+  }
   NoteDrawn();
+  // The compositor may still hold every buffer: the change stays waiting, with
+  // the time it has waited, and goes with the next frame's present.
+  if (!CopyToWindow(window_, surface_.Picture(), dirty)) {
+    lastPresentNs_ = platform::CoarseNowNs();
+    lastPresentPreciseNs_ = now;
+    return;
+  }
+  Presented(now);
   ++g_stats.Presents;
   g_stats.Pixels += static_cast<std::uint64_t>(dirty.Right - dirty.Left) *
                     static_cast<std::uint64_t>(dirty.Bottom - dirty.Top);
   g_stats.MaxLatencyNs = std::max(g_stats.MaxLatencyNs, lastPresentPreciseNs_ - waitedSince);
-  CopyToWindow(window_, surface_.Picture(), dirty);
 }
 
 void Window::PresentForHelper() {

@@ -24,13 +24,22 @@ void QuitVideo();
 bool VideoReady();
 // Whether a window manager can be expected to answer (not for the headless drivers).
 bool HasWindowManager();
+// Whether the display is native Wayland.
+bool OnWayland();
 // Size of display 0.
 void DisplaySize(std::int32_t& w, std::int32_t& h);
 // The largest width and the largest height of all displays.
 void LargestDisplaySize(std::int32_t& w, std::int32_t& h);
 
-// Copies a part of a picture to an SDL window and puts it on the screen.
-void CopyToWindow(SDL_Window* window, const Bitmap& picture, const TRect& part);
+// Ends the program with a message (exit code 1) when the connection to the
+// display has broken; call after SDL has read from it.
+void CheckDisplay();
+
+// Copies a part of a picture to an SDL window and puts it on the screen. False
+// when nothing could be sent yet (the display still holds every buffer).
+bool CopyToWindow(SDL_Window* window, const Bitmap& picture, const TRect& part);
+// Destroys a window made for a picture, with what was kept to show it.
+void DestroyWindow(SDL_Window* window);
 
 class X11Presenter;
 
@@ -93,6 +102,7 @@ class Window {
   std::int32_t clientHeight_ = 0;
   std::int64_t lastPresentNs_ = 0;
   std::int64_t lastPresentPreciseNs_ = 0;
+  bool maximizeWhenShown_ = false;
   bool warnedNoMemory_ = false;
   bool shown_ = false;
   std::unique_ptr<X11Presenter> presenter_;
