@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -101,6 +102,34 @@ class ConnectionWait {
 // Waits until `fd` has something to read, at most `timeoutNs`; a signal ends the
 // wait early.
 void WaitReadable(int fd, std::int64_t timeoutNs);
+
+// Memory to share with a Wayland compositor: `bytes` of zeroed memory mapped
+// from an anonymous file whose descriptor goes in `fd` (the caller sends it and
+// then closes it with CloseFile); nullptr where that fails or the system has no
+// such files (Windows). UnmapSharedMemory gives the memory back.
+void* MapSharedMemory(std::size_t bytes, int& fd);
+void UnmapSharedMemory(void* memory, std::size_t bytes);
+void CloseFile(int fd);
+// Whether `path` names a Unix domain socket (a compositor's).
+bool IsSocket(const std::string& path);
+
+// Standard error redirected into a temporary file while it lives (a display
+// library prints its reasons there while a driver starts, and those belong in
+// the toolkit's one message). Where that cannot be done, nothing is captured.
+class CapturedStderr {
+ public:
+  CapturedStderr();
+  ~CapturedStderr() { Finish(); }
+  CapturedStderr(const CapturedStderr&) = delete;
+  CapturedStderr& operator=(const CapturedStderr&) = delete;
+
+  // Restores standard error; returns what was written meanwhile.
+  std::string Finish();
+
+ private:
+  std::FILE* file_ = nullptr;
+  int saved_ = -1;
+};
 
 // A barrier that one thread makes for all threads of the process (Linux's
 // membarrier), so that the others need only compiler barriers. Prepare registers

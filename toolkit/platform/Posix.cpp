@@ -7,6 +7,7 @@
 #include <langinfo.h>
 #include <locale.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -145,6 +146,69 @@ void WaitReadable(int fd, std::int64_t timeoutNs) {
   pollfd p{fd, POLLIN, 0};
   const auto ms = timeoutNs <= 0 ? 0 : (timeoutNs + 999'999) / 1'000'000;
   (void)poll(&p, 1, static_cast<int>(ms > 1'000'000 ? 1'000'000 : ms));
+}
+
+CapturedStderr::CapturedStderr() {
+  std::fflush(stderr);
+  file_ = std::tmpfile();
+  if (file_ == nullptr) return;
+  saved_ = dup(STDERR_FILENO);
+  if (saved_ < 0 || dup2(fileno(file_), STDERR_FILENO) < 0) {
+    if (saved_ >= 0) close(saved_);
+    saved_ = -1;
+    std::fclose(file_);
+    file_ = nullptr;
+  }
+}
+
+std::string CapturedStderr::Finish() {
+  std::string text;
+  if (file_ == nullptr) return text;
+  std::fflush(stderr);
+  dup2(saved_, STDERR_FILENO);
+  close(saved_);
+  std::rewind(file_);
+  char chunk[512];
+  std::size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, file_)) > 0) text.append(chunk, n);
+  std::fclose(file_);
+  file_ = nullptr;
+  return text;
+}
+
+void* MapSharedMemory(std::size_t bytes, int& fd) {
+  fd = -1;
+#if defined(__linux__)
+  const int file = memfd_create("korvel-framebuffer", MFD_CLOEXEC);
+  if (file < 0) return nullptr;
+  if (ftruncate(file, static_cast<off_t>(bytes)) != 0) {
+    close(file);
+    return nullptr;
+  }
+  void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, file, 0);
+  if (memory == MAP_FAILED) {
+    close(file);
+    return nullptr;
+  }
+  fd = file;
+  return memory;
+#else
+  (void)bytes;
+  return nullptr;
+#endif
+}
+
+void UnmapSharedMemory(void* memory, std::size_t bytes) {
+  if (memory != nullptr) munmap(memory, bytes);
+}
+
+void CloseFile(int fd) {
+  if (fd >= 0) close(fd);
+}
+
+bool IsSocket(const std::string& path) {
+  struct stat st = {};
+  return stat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
 bool PrepareProcessBarrier() {

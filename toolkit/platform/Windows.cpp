@@ -117,6 +117,20 @@ bool ConnectionWait::WaitForData(int) { return false; }
 void ConnectionWait::Wake() {}
 void WaitReadable(int, std::int64_t) {}
 
+// Shared memory and sockets serve Wayland compositors, which Windows lacks.
+void* MapSharedMemory(std::size_t, int& fd) {
+  fd = -1;
+  return nullptr;
+}
+void UnmapSharedMemory(void*, std::size_t) {}
+void CloseFile(int) {}
+bool IsSocket(const std::string&) { return false; }
+
+// The drivers that print their reasons on standard error are X11's and
+// Wayland's: nothing to capture here.
+CapturedStderr::CapturedStderr() = default;
+std::string CapturedStderr::Finish() { return {}; }
+
 // No helper thread runs on Windows (they watch X11 and Wayland connections), so
 // full fences, which then cost nothing, serve.
 bool PrepareProcessBarrier() { return false; }
