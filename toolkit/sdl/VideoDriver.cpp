@@ -98,7 +98,16 @@ bool OpenVideo(std::string& reason) {
   std::vector<std::string> drivers;
   const std::string named = Env("SDL_VIDEODRIVER");
   if (named.empty()) {
+    // The systems with one display system each have SDL's driver for it.
+#if defined(_WIN32)
+    drivers = {"windows"};
+#elif defined(__APPLE__)
+    drivers = {"cocoa"};
+#elif defined(__EMSCRIPTEN__)
+    drivers = {"emscripten"};
+#else
     drivers = {"x11", "wayland"};
+#endif
   } else {
     std::size_t start = 0;
     while (start <= named.size()) {
