@@ -1,6 +1,7 @@
 // What the toolkit needs from the operating system, in one place: the clocks and
-// sleeping, the user's decimal separator, the program's name, and the watch over
-// the connection to an X11 display. Posix.cpp serves Linux (and macOS, untested),
+// sleeping, the user's decimal separator, the program's name, functions of shared
+// libraries, the watch over and the wait on the display connection, Wayland's
+// shared memory, standard error's capture and the process-wide barrier. Posix.cpp serves Linux (and macOS, untested),
 // Windows.cpp serves Windows; nothing else in the toolkit calls the system itself.
 // No SDL here: the toolkit's SDL part passes what it knows in.
 #pragma once
