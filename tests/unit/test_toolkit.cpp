@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cfenv>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -76,6 +77,31 @@ TEST(ToolkitNumbers, RoundHalvesToEvenAndTruncTowardZeroBothSaturate) {
     SCOPED_TRACE(testing::Message() << "value " << c.value);
     EXPECT_EQ(tk::Round(c.value), c.round);
     EXPECT_EQ(tk::Trunc(c.value), c.trunc);
+  }
+}
+
+// A program may change the rounding mode; Round follows it as nearbyint does, also
+// next to the ends of the range, where one step more saturates. Trunc ignores it.
+TEST(ToolkitNumbers, RoundFollowsTheCurrentRoundingModeUpToTheRangesEnds) {
+  const double values[] = {
+      2.5,          -2.5,          0.49999999999999994, -0.3,          1e-300,
+      2147483646.2, 2147483646.5,  2147483646.7,        -2147483646.5, -2147483647.5,
+      2147483647.2, -2147483647.2, 4503599627370495.5};
+  const int modes[] = {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO};
+  const int saved = std::fegetround();
+  for (const int mode : modes) {
+    for (const double v : values) {
+      volatile double value = v;  // read at run time, in the mode set here
+      ASSERT_EQ(std::fesetround(mode), 0);
+      const std::int32_t got = tk::Round(value), truncated = tk::Trunc(value);
+      const double want = std::nearbyint(value);
+      std::fesetround(saved);
+      SCOPED_TRACE(testing::Message() << "mode " << mode << " value " << v);
+      EXPECT_EQ(got, want >= 2147483647.0    ? kMax
+                     : want <= -2147483648.0 ? kMin
+                                             : static_cast<std::int32_t>(want));
+      EXPECT_EQ(truncated, tk::Trunc(v));
+    }
   }
 }
 
