@@ -25,6 +25,7 @@
 #include "toolkit/Cp1252.h"
 #include "toolkit/Forms.h"
 #include "toolkit/Graphics.h"
+#include "toolkit/Raster.h"
 #include "toolkit/System.h"
 #include "toolkit/TestHooks.h"
 #include "toolkit/TextFace.h"
@@ -344,6 +345,37 @@ TEST(ToolkitBrush, ColourAndStyleAreCoupled) {
     EXPECT_EQ(brush.Color(), c.color);
     EXPECT_EQ(brush.Style(), c.style);
   }
+}
+
+// ---- Canvas lines ----
+
+// A line to the point it starts from: a thin pen draws nothing and leaves nothing
+// to present; a wide one draws its round end, as the raster's line does.
+TEST(ToolkitCanvas, LineToItsOwnStartDrawsOnlyWithAWidePen) {
+  harness::OpenScreen(200, 100);
+  tk::TCanvas& canvas = *ScreenForm->Canvas();
+  for (const std::int32_t width : {1, 0, -3, 2, 5}) {
+    SCOPED_TRACE(testing::Message() << "width " << width);
+    ScreenForm->Repaint();
+    tk::Bitmap expected = harness::Picture();
+    const tk::TRect dirty = tk::raster::Line(expected, 50, 40, 50, 40, width,
+                                             tk::raster::CopyMix(tk::ToRgb(tk::clRed)));
+    canvas.Pen().SetColor(tk::clRed);
+    canvas.Pen().SetWidth(width);
+    canvas.MoveTo(50, 40);
+    tk::hooks::ResetPresentStats();
+    canvas.LineTo(50, 40);
+    ScreenForm->Update();
+    EXPECT_EQ(canvas.PenPos(), (tk::TPoint{50, 40}));
+    EXPECT_EQ(dirty.Empty(), width <= 1);
+    EXPECT_EQ(tk::hooks::GetPresentStats().Presents, dirty.Empty() ? 0u : 1u);
+    for (std::int32_t y = 0; y < 100; ++y) {
+      for (std::int32_t x = 0; x < 200; ++x) {
+        ASSERT_EQ(harness::Picture().At(x, y), expected.At(x, y)) << x << "," << y;
+      }
+    }
+  }
+  canvas.Pen().SetWidth(1);
 }
 
 // ---- The built-in text face ----
