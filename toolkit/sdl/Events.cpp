@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <time.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 
@@ -16,17 +17,51 @@ namespace tk::sdl {
 namespace {
 
 Window* g_main = nullptr;
-// Set whenever anything enters SDL's queue (a test's SDL_PushEvent included), so
-// such events are handled at the very next pump.
-std::atomic<bool> g_queued{false};
 bool g_closeHandled = false;
-// A present is close to due: checked at every pump until it is made.
-bool g_presentDue = false;
-timespec g_lastAsk{};
+
+std::int64_t ToNs(const timespec& ts) {
+  return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+// While a present is close to due, the pump reads the precise clock, which in a
+// tight drawing loop would cost more than the drawing. So after each reading that
+// finds it not yet due, the pump lets pass without a reading half of the pumps
+// that, at the pace seen since the reading before, fit into the time left (at
+// most kMaxPresentSkip): the present comes a little after its time, by at most
+// about one such run of pumps. The coarse clock moving on, or an event, always
+// brings a reading.
+constexpr std::uint32_t kMaxPresentSkip = 255;
+std::uint32_t g_presentSkip = 0;    // pumps still to pass without a reading
+std::uint32_t g_presentPumps = 0;   // pumps since the last reading
+std::int64_t g_presentLeftNs = -1;  // what the last reading found left; -1: none
 
 int WatchQueue(void*, SDL_Event*) {
-  g_queued.store(true, std::memory_order_relaxed);
+  PumpGate::queued.store(true, std::memory_order_relaxed);
   return 1;
+}
+
+// Presents if a frame has passed since the last present, and plans the next look.
+void LookAtPresent(const timespec& now) {
+  if (g_main == nullptr) {
+    PumpGate::presentDue = false;
+    return;
+  }
+  std::int64_t left = -1;
+  PumpGate::presentDue = g_main->MaybePresent(ToNs(now), &left);
+  const std::uint32_t pumps = g_presentPumps;
+  g_presentPumps = 0;
+  g_presentSkip = 0;
+  if (!PumpGate::presentDue || left < 0) {
+    g_presentLeftNs = -1;
+    return;
+  }
+  if (g_presentLeftNs > left) {
+    // Time per pump since the last reading: (g_presentLeftNs - left) / pumps.
+    const std::int64_t skip =
+        left * static_cast<std::int64_t>(pumps) / (2 * (g_presentLeftNs - left));
+    g_presentSkip = static_cast<std::uint32_t>(std::min<std::int64_t>(skip, kMaxPresentSkip));
+  }
+  g_presentLeftNs = left;
 }
 
 TShiftState ShiftOf(Uint16 mod) {
@@ -127,10 +162,6 @@ void Dispatch(const SDL_Event& e) {
   }
 }
 
-std::int64_t ToNs(const timespec& ts) {
-  return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-}
-
 }  // namespace
 
 void AttachMainWindow(Window* w) { g_main = w; }
@@ -143,26 +174,29 @@ std::int64_t CoarseNowNs() {
   return ToNs(ts);
 }
 
-void Pump() {
+void PumpFrom(const timespec& now) {
   if (!VideoReady()) return;
-  // Asking the display server costs microseconds; a coarse clock costs nanoseconds.
-  // Ask only when that clock has moved on (every few milliseconds) or when
-  // something has been queued since the last pump.
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
-  const bool moved = now.tv_nsec != g_lastAsk.tv_nsec || now.tv_sec != g_lastAsk.tv_sec;
-  if (!moved && !g_queued.load(std::memory_order_relaxed)) {
-    if (g_presentDue && g_main != nullptr) g_presentDue = g_main->MaybePresent(ToNs(now));
+  const bool moved =
+      now.tv_nsec != PumpGate::lastAsk.tv_nsec || now.tv_sec != PumpGate::lastAsk.tv_sec;
+  if (!moved && !PumpGate::queued.load(std::memory_order_relaxed)) {
+    // Only a present close to due brought the pump here.
+    ++g_presentPumps;
+    if (g_presentSkip > 0) {
+      --g_presentSkip;
+      return;
+    }
+    LookAtPresent(now);
     return;
   }
   if (moved) {
-    g_lastAsk = now;
+    PumpGate::lastAsk = now;
     SDL_PumpEvents();
   }
-  g_queued.store(false, std::memory_order_relaxed);
+  PumpGate::queued.store(false, std::memory_order_relaxed);
   SDL_Event e;
   while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) Dispatch(e);
-  if (g_main != nullptr) g_presentDue = g_main->MaybePresent(ToNs(now));
+  ++g_presentPumps;
+  LookAtPresent(now);
 }
 
 void DispatchWhileModal(const SDL_Event& e) {
