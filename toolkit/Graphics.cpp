@@ -39,10 +39,7 @@ TCanvas::TCanvas(detail::Surface& surface) : surface_(surface) {
   font_.SetName(TextFace::Default().FamilyName());
 }
 
-void TCanvas::LineTo(std::int32_t x, std::int32_t y) {
-  // A thin line to where it starts has no pixels: the pens' short steps mostly end
-  // in the pixel they began in.
-  if (x == pos_.X && y == pos_.Y && pen_.Width() <= 1) return;
+void TCanvas::DrawLineTo(std::int32_t x, std::int32_t y) {
   surface_.Touch(raster::Line(surface_.Picture(), pos_.X, pos_.Y, x, y, pen_.Width(),
                               MixOf(pen_.Mode(), pen_.Color())));
   pos_ = {x, y};
