@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <new>
 
 namespace tk {
 
@@ -41,11 +42,16 @@ Bitmap::Bitmap(std::int32_t width, std::int32_t height, std::uint32_t fill)
   FillPixels(pixels_.data(), pixels_.size(), fill);
 }
 
-void Bitmap::Resize(std::int32_t width, std::int32_t height, std::uint32_t fill) {
+bool Bitmap::Resize(std::int32_t width, std::int32_t height, std::uint32_t fill) {
   width = std::max(width, 0);
   height = std::max(height, 0);
-  if (width == width_ && height == height_) return;
-  decltype(pixels_) next(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  if (width == width_ && height == height_) return true;
+  decltype(pixels_) next;
+  try {
+    next.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  } catch (const std::bad_alloc&) {
+    return false;  // a window the window manager made huge: the old picture stays
+  }
   // The top-left part that both sizes share is copied row by row, the rest filled.
   const std::size_t w = static_cast<std::size_t>(width);
   const std::size_t keepW = static_cast<std::size_t>(std::min(width, width_));
@@ -60,6 +66,7 @@ void Bitmap::Resize(std::int32_t width, std::int32_t height, std::uint32_t fill)
   pixels_ = std::move(next);
   width_ = width;
   height_ = height;
+  return true;
 }
 
 void Bitmap::Fill(std::uint32_t rgb) { FillPixels(pixels_.data(), pixels_.size(), rgb); }
