@@ -66,7 +66,9 @@ class Bitmap {
   const std::uint32_t* Data() const { return pixels_.data(); }
 
   bool Contains(std::int32_t x, std::int32_t y) const {
-    return x >= 0 && y >= 0 && x < width_ && y < height_;
+    // A negative coordinate becomes a very large unsigned one: one test per axis.
+    return static_cast<std::uint32_t>(x) < static_cast<std::uint32_t>(width_) &&
+           static_cast<std::uint32_t>(y) < static_cast<std::uint32_t>(height_);
   }
   std::uint32_t At(std::int32_t x, std::int32_t y) const { return Row(y)[x]; }
   void Set(std::int32_t x, std::int32_t y, std::uint32_t rgb) { Row(y)[x] = rgb; }

@@ -54,7 +54,7 @@ void TCanvas::SetPixel(std::int32_t x, std::int32_t y, TColor c) {
   Bitmap& pic = surface_.Picture();
   if (!pic.Contains(x, y)) return;
   pic.Set(x, y, ToRgb(c));
-  surface_.Touch({x, y, x + 1, y + 1});
+  surface_.TouchPixel(x, y);
 }
 
 void TCanvas::Rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {

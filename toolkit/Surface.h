@@ -28,6 +28,11 @@ class Surface {
     if (dirty_.Empty()) firstChangeNs_ = NowNs();  // how long it waits to be seen
     dirty_ = dirty_.United(visible);
   }
+  // Touch for one pixel on the picture.
+  void TouchPixel(std::int32_t x, std::int32_t y) {
+    if (x >= dirty_.Left && x < dirty_.Right && y >= dirty_.Top && y < dirty_.Bottom) return;
+    Touch({x, y, x + 1, y + 1});
+  }
   const TRect& Dirty() const { return dirty_; }
   void ClearDirty() { dirty_ = {}; }
   // When the oldest change not yet presented was made.
