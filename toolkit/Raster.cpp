@@ -204,6 +204,13 @@ TRect ThinLine(Bitmap& bmp, i64 x0, i64 y0, i64 x1, i64 y1, Op op) {
   // in the box of its ends): nothing to cut, which is the pens' common case.
   const bool inside =
       x0 >= 0 && x0 < W && x1 >= 0 && x1 < W && y0 >= 0 && y0 < H && y1 >= 0 && y1 < H;
+  if (inside && n == 1) {
+    // One step: just the start pixel (a pen's steps are mostly this short).
+    std::uint32_t& px = bmp.Data()[y0 * W + x0];
+    px = op(px);
+    return {static_cast<std::int32_t>(x0), static_cast<std::int32_t>(y0),
+            static_cast<std::int32_t>(x0 + 1), static_cast<std::int32_t>(y0 + 1)};
+  }
   if (!inside) {
     // Steps whose major coordinate is visible.
     if (sm > 0) {
