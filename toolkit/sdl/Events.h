@@ -23,6 +23,9 @@ struct PumpGate {
   inline static bool presentDue = false;
   // The coarse clock's reading when the pump last asked the display server.
   inline static timespec lastAsk{};
+  // The coarse clock's latest reading, kept here rather than on the stack so that
+  // the quick look needs no stack frame (the pump runs on one thread).
+  inline static timespec now{};
 };
 // The pump past its quick look; `now` is the coarse clock's reading.
 void PumpFrom(const timespec& now);
@@ -31,7 +34,7 @@ void PumpFrom(const timespec& now);
 // only when a coarse clock has moved on or something entered SDL's queue.
 inline void Pump() {
   // Asking the display server costs microseconds; a coarse clock costs nanoseconds.
-  timespec now;
+  timespec& now = PumpGate::now;
   clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
   if (!PumpGate::presentDue && now.tv_nsec == PumpGate::lastAsk.tv_nsec &&
       now.tv_sec == PumpGate::lastAsk.tv_sec && !PumpGate::queued.load(std::memory_order_relaxed)) {
