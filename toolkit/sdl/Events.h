@@ -27,8 +27,10 @@ struct PumpGate {
   // the quick look needs no stack frame (the pump runs on one thread).
   inline static timespec now{};
 };
-// The pump past its quick look; `now` is the coarse clock's reading.
-void PumpFrom(const timespec& now);
+// The pump past its quick look; `now` is the coarse clock's reading, `ask` asks
+// the display server even if that clock has not moved. True when an event was
+// handled.
+bool PumpFrom(const timespec& now, bool ask = false);
 
 // Handles everything waiting and returns; asks the display server for new events
 // only when a coarse clock has moved on or something entered SDL's queue.
@@ -42,6 +44,13 @@ inline void Pump() {
   }
   PumpFrom(now);
 }
+// Pump for a program's query (the mouse, the key buffer): the same, except that
+// when it is called again and again with nothing handled, drawn or presented in
+// between (and no other pump: `pump` is the number of this pump among all), it
+// first waits briefly for input, returning as soon as input arrives.
+void PumpOrWait(std::uint64_t pump);
+// Something was drawn or presented: the next queries do not wait.
+void NoteDrawn();
 // Starts watching SDL's queue (called once the video system is up).
 void InstallEventWatch();
 // A coarse monotonic time in nanoseconds (cheap to read).
