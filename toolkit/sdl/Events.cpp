@@ -196,7 +196,7 @@ void InstallEventWatch() { SDL_AddEventWatch(WatchQueue, nullptr); }
 
 std::int64_t CoarseNowNs() {
   timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+  ReadCoarseClock(ts);
   return ToNs(ts);
 }
 
@@ -254,7 +254,7 @@ namespace {
 // A query's pump: as Pump; with `ask` the display server is asked in any case.
 bool PumpOnce(bool ask) {
   timespec& now = PumpGate::now;
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  ReadCoarseClock(now);
   return PumpFrom(now, ask);
 }
 }  // namespace

@@ -13,6 +13,10 @@ class Window;
 // Binds the pump to the application's form (null to unbind).
 void AttachMainWindow(Window* w);
 
+// The coarse monotonic clock: a few nanoseconds to read, it moves in steps of a
+// few milliseconds. The one place that names it.
+inline void ReadCoarseClock(timespec& ts) { clock_gettime(CLOCK_MONOTONIC_COARSE, &ts); }
+
 // What the pump's quick look reads: every pen operation pumps, so the common case,
 // nothing to do, is decided inline from these.
 struct PumpGate {
@@ -37,7 +41,7 @@ bool PumpFrom(const timespec& now, bool ask = false);
 inline void Pump() {
   // Asking the display server costs microseconds; a coarse clock costs nanoseconds.
   timespec& now = PumpGate::now;
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  ReadCoarseClock(now);
   if (!PumpGate::presentDue && now.tv_nsec == PumpGate::lastAsk.tv_nsec &&
       now.tv_sec == PumpGate::lastAsk.tv_sec && !PumpGate::queued.load(std::memory_order_relaxed)) {
     return;
