@@ -1,9 +1,9 @@
 // What the toolkit needs from the operating system, in one place: the clocks and
 // sleeping, the user's decimal separator, the program's name, functions of shared
 // libraries, the watch over and the wait on the display connection, Wayland's
-// shared memory, standard error's capture and the process-wide barrier. Posix.cpp serves Linux (and macOS, untested),
-// Windows.cpp serves Windows; nothing else in the toolkit calls the system itself.
-// No SDL here: the toolkit's SDL part passes what it knows in.
+// shared memory, standard error's capture and the process-wide barrier. Posix.cpp serves Linux (and
+// macOS, untested), Windows.cpp serves Windows; nothing else in the toolkit calls the system
+// itself. No SDL here: the toolkit's SDL part passes what it knows in.
 #pragma once
 
 #include <cstdint>
@@ -11,10 +11,10 @@
 #include <string>
 #include <string_view>
 
+#include <time.h>  // timespec
+
 #if defined(_WIN32)
 #include <chrono>
-#else
-#include <time.h>
 #endif
 
 namespace tk::platform {
@@ -34,6 +34,7 @@ inline std::int64_t PreciseNowNs() {
       .count();
 }
 std::int64_t CoarseNowNs();
+void ReadCoarseClock(timespec& ts);
 #else
 namespace detail {
 #if defined(CLOCK_MONOTONIC_COARSE)
@@ -51,6 +52,8 @@ inline std::int64_t ClockNs(clockid_t clock) {
 }  // namespace detail
 inline std::int64_t PreciseNowNs() { return detail::ClockNs(CLOCK_MONOTONIC); }
 inline std::int64_t CoarseNowNs() { return detail::ClockNs(detail::kCoarseClock); }
+// The coarse clock as the system gives it, for the pump's quick look.
+inline void ReadCoarseClock(timespec& ts) { clock_gettime(detail::kCoarseClock, &ts); }
 #endif
 std::int64_t CoarseStepNs();
 

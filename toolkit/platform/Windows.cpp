@@ -69,6 +69,12 @@ class SleepTimer {
 
 std::int64_t CoarseNowNs() { return static_cast<std::int64_t>(GetTickCount64()) * 1'000'000; }
 
+void ReadCoarseClock(timespec& ts) {
+  const ULONGLONG ms = GetTickCount64();
+  ts.tv_sec = static_cast<decltype(ts.tv_sec)>(ms / 1000);
+  ts.tv_nsec = static_cast<long>(ms % 1000) * 1'000'000;
+}
+
 std::int64_t CoarseStepNs() { return kTickCountStepNs; }
 
 void SleepUntilNs(std::int64_t untilNs) {
