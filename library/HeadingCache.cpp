@@ -1,13 +1,21 @@
 #include "HeadingCache.h"
 
-#include <bit>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace {
+// The heading's bit pattern (what std::bit_cast gives; the browser build's
+// standard library lacks it). Compiles to one move.
+std::uint64_t BitsOf(double heading) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &heading, sizeof bits);
+  return bits;
+}
+
 void Compute(double heading, HeadingCache::Direction& d) {
   const double a = (90 - heading) * std::numbers::pi / 180;
-  d.HeadingBits = std::bit_cast<std::uint64_t>(heading);
+  d.HeadingBits = BitsOf(heading);
   d.Sin = std::sin(a);
   d.Cos = std::cos(a);
 }
@@ -21,7 +29,7 @@ HeadingCache::HeadingCache() {
 }
 
 const HeadingCache::Direction& HeadingCache::Of(double heading) {
-  const auto bits = std::bit_cast<std::uint64_t>(heading);
+  const auto bits = BitsOf(heading);
   // Multiplying by 2^64 / golden ratio spreads the few bits in which headings differ
   // (the low mantissa bits of whole degrees are all zero) over the top bits.
   Direction* set = sets_[(bits * 0x9E3779B97F4A7C15u) >> (64 - kSetBits)];

@@ -9,6 +9,9 @@
 #include "toolkit/TestHooks.h"
 #include "toolkit/sdl/Events.h"
 #include "toolkit/sdl/Window.h"
+#ifdef __EMSCRIPTEN__
+#include "toolkit/sdl/web/Page.h"
+#endif
 
 namespace tk {
 
@@ -144,6 +147,10 @@ void TApplication::ProcessMessages() {
 
 const std::string& TApplication::Title() const {
   static const std::string title = [] {
+#ifdef __EMSCRIPTEN__
+    // A page's program is named by its page.
+    return std::string(sdl::web::ProgramName());
+#endif
     char path[4096];
     const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
     std::string exe =

@@ -10,6 +10,9 @@
 #include "toolkit/Forms.h"
 #include "toolkit/sdl/KeyMap.h"
 #include "toolkit/sdl/Window.h"
+#ifdef __EMSCRIPTEN__
+#include "toolkit/sdl/web/Page.h"
+#endif
 
 namespace tk::sdl {
 
@@ -139,17 +142,38 @@ void InstallEventWatch() { SDL_AddEventWatch(WatchQueue, nullptr); }
 
 std::int64_t CoarseNowNs() {
   timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+  clock_gettime(kCoarseClock, &ts);
   return ToNs(ts);
 }
 
 void Pump() {
   if (!VideoReady()) return;
+#ifdef __EMSCRIPTEN__
+  {
+    // In a page the browser puts events into SDL's queue from its own handlers,
+    // which run only while the program gives it its turn: there is nothing to
+    // ask for. The turn comes once a display frame, after a present, so that
+    // the page paints and takes input at its usual pace while the program runs.
+    std::int64_t now = CoarseNowNs();
+    if (web::TurnDue(now)) {
+      if (g_main != nullptr) g_main->Present(false);
+      web::GiveTurn();
+      now = CoarseNowNs();
+    }
+    if (g_queued.load(std::memory_order_relaxed)) {
+      g_queued.store(false, std::memory_order_relaxed);
+      SDL_Event e;
+      while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) Dispatch(e);
+    }
+    if (g_main != nullptr) g_presentDue = g_main->MaybePresent(now);
+    return;
+  }
+#endif
   // Asking the display server costs microseconds; a coarse clock costs nanoseconds.
   // Ask only when that clock has moved on (every few milliseconds) or when
   // something has been queued since the last pump.
   timespec now{};
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  clock_gettime(kCoarseClock, &now);
   const bool moved = now.tv_nsec != g_lastAsk.tv_nsec || now.tv_sec != g_lastAsk.tv_sec;
   if (!moved && !g_queued.load(std::memory_order_relaxed)) {
     if (g_presentDue && g_main != nullptr) g_presentDue = g_main->MaybePresent(ToNs(now));

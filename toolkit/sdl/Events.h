@@ -1,11 +1,20 @@
 // The event pump: SDL's queue translated into form events.
 #pragma once
 
+#include <time.h>
+
 #include <cstdint>
 
 namespace tk::sdl {
 
 class Window;
+
+// The cheap clock the pump reads. A page has only the precise one.
+#ifdef __EMSCRIPTEN__
+inline constexpr clockid_t kCoarseClock = CLOCK_MONOTONIC;
+#else
+inline constexpr clockid_t kCoarseClock = CLOCK_MONOTONIC_COARSE;
+#endif
 
 // Binds the pump to the application's form (null to unbind).
 void AttachMainWindow(Window* w);

@@ -14,6 +14,9 @@
 #include "toolkit/Forms.h"
 #include "toolkit/TestHooks.h"
 #include "toolkit/sdl/Events.h"
+#ifdef __EMSCRIPTEN__
+#include "toolkit/sdl/web/Page.h"
+#endif
 
 namespace tk::sdl {
 
@@ -54,7 +57,7 @@ constexpr std::int64_t kFrameNs = 16'666'667;  // one frame of a 60 Hz display
 std::int64_t CoarseStepNs() {
   static const std::int64_t step = [] {
     timespec res{};
-    if (clock_getres(CLOCK_MONOTONIC_COARSE, &res) != 0) return std::int64_t{10'000'000};
+    if (clock_getres(kCoarseClock, &res) != 0) return std::int64_t{10'000'000};
     return static_cast<std::int64_t>(res.tv_sec) * 1'000'000'000 + res.tv_nsec;
   }();
   return step;
@@ -72,6 +75,9 @@ bool InitVideo(std::string& reason) {
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  // In a page the pump decides when the browser gets its turn: SDL must not give
+  // it one at every present and every delay.
+  SDL_SetHint(SDL_HINT_EMSCRIPTEN_ASYNCIFY, "0");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     reason = SDL_GetError();
     return false;
@@ -95,15 +101,21 @@ bool VideoReady() { return g_videoReady; }
 
 bool HasWindowManager() {
   const char* driver = SDL_GetCurrentVideoDriver();
+  // A page's canvas has its size at once: there is nothing to wait for.
   return driver != nullptr && std::strcmp(driver, "dummy") != 0 &&
-         std::strcmp(driver, "offscreen") != 0;
+         std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "emscripten") != 0;
 }
 
 void DisplaySize(std::int32_t& w, std::int32_t& h) {
+#ifdef __EMSCRIPTEN__
+  // The page's viewport is the screen the program's window fills.
+  web::ViewportSize(w, h);
+#else
   SDL_Rect r{0, 0, 0, 0};
   if (SDL_GetDisplayBounds(0, &r) != 0) r = {0, 0, 0, 0};
   w = r.w;
   h = r.h;
+#endif
 }
 
 Window::Window(TForm& form) : form_(form) {
@@ -119,6 +131,9 @@ Window::Window(TForm& form) : form_(form) {
 }
 
 Window::~Window() {
+#ifdef __EMSCRIPTEN__
+  if (window_ != nullptr && g_videoReady) web::KeepLastPicture();
+#endif
   if (window_ != nullptr && g_videoReady) SDL_DestroyWindow(window_);
 }
 
@@ -135,9 +150,15 @@ void Window::Position(std::int32_t& x, std::int32_t& y) const {
 }
 
 void Window::SetPosition(std::int32_t x, std::int32_t y) {
+#ifdef __EMSCRIPTEN__
+  // The canvas fills the page: it has no place of its own to move to.
+  (void)x;
+  (void)y;
+#else
   int top = 0, left = 0;
   SDL_GetWindowBordersSize(window_, &top, &left, nullptr, nullptr);
   SDL_SetWindowPosition(window_, x + left, y + top);
+#endif
 }
 
 void Window::OuterSize(std::int32_t& w, std::int32_t& h) const {
@@ -155,8 +176,16 @@ void Window::SetOuterSize(std::int32_t w, std::int32_t h) {
 }
 
 void Window::SetClientSize(std::int32_t w, std::int32_t h) {
+#ifdef __EMSCRIPTEN__
+  // The canvas always fills the page's viewport, as a maximised window fills the
+  // screen: the page, not the program, sets its size.
+  (void)w;
+  (void)h;
+  SyncSize();
+#else
   SDL_SetWindowSize(window_, std::max(1, w), std::max(1, h));
   SyncSize(true);
+#endif
 }
 
 void Window::Maximize() { SDL_MaximizeWindow(window_); }
@@ -207,6 +236,12 @@ void Window::SyncSize(bool exact) {
 }
 
 void CopyToWindow(SDL_Window* window, const Bitmap& pic, const TRect& part) {
+#ifdef __EMSCRIPTEN__
+  // Straight from the picture to the canvas, only the changed part.
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window, &w, &h);
+  web::Put(0, pic, part.Intersected({0, 0, w, h}), 0, 0);
+#else
   SDL_Surface* screen = SDL_GetWindowSurface(window);
   if (screen == nullptr) return;
   const TRect r = part.Intersected(pic.Bounds()).Intersected({0, 0, screen->w, screen->h});
@@ -232,6 +267,7 @@ void CopyToWindow(SDL_Window* window, const Bitmap& pic, const TRect& part) {
   if (SDL_MUSTLOCK(screen)) SDL_UnlockSurface(screen);
   const SDL_Rect rect{r.Left, r.Top, w, h};
   SDL_UpdateWindowSurfaceRects(window, &rect, 1);
+#endif
 }
 
 void Window::Present(bool all) {

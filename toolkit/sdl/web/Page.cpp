@@ -1,0 +1,130 @@
+#include "toolkit/sdl/web/Page.h"
+
+#include <emscripten.h>
+#include <time.h>
+
+#include <string>
+
+namespace tk::sdl::web {
+
+namespace {
+
+// A display frame is 16.7 ms; the turn comes a little sooner, so that the
+// program's drawing is painted in the frame it was made in.
+constexpr std::int64_t kTurnNs = 15'000'000;
+std::int64_t g_lastTurnNs = 0;
+
+std::int64_t NowNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+// clang-format off
+EM_JS(int, korvel_viewport_width, (), {
+  return Math.max(1, Math.floor(Module['canvas'] ? Module['canvas'].clientWidth : window.innerWidth));
+});
+EM_JS(int, korvel_viewport_height, (), {
+  return Math.max(1, Math.floor(Module['canvas'] ? Module['canvas'].clientHeight : window.innerHeight));
+});
+
+// Waits for the next animation frame, after which the browser has painted and
+// delivered its input; a hidden page has no frames, so a timer ends the wait too.
+EM_ASYNC_JS(void, korvel_next_frame, (), {
+  await new Promise(function(resolve) {
+    var done = false;
+    function go() { if (!done) { done = true; resolve(); } }
+    requestAnimationFrame(go);
+    setTimeout(go, 100);
+  });
+});
+
+// Converts the rectangle (x, y, w, h) of a picture of XRGB pixels (width `stride`,
+// height `rows`) to the layer's RGBA image and puts that part on the canvas with
+// the picture's origin at (dx, dy).
+EM_JS(void, korvel_put, (int layer, const void* pixels, int stride, int rows, int x, int y,
+                         int w, int h, int dx, int dy), {
+  var canvas = Module['canvas'];
+  if (!canvas) return;
+  var k = Module['korvel'] || (Module['korvel'] = { layers: [] });
+  if (k.canvas !== canvas) {
+    k.canvas = canvas;
+    k.ctx = canvas.getContext('2d', { alpha: false });
+    k.layers = [];
+  }
+  var l = k.layers[layer];
+  if (!l || l.w !== stride || l.h !== rows) {
+    var image = k.ctx.createImageData(stride, rows);
+    l = k.layers[layer] = { w: stride, h: rows, image: image, rgba: new Uint32Array(image.data.buffer) };
+  }
+  var rgba = l.rgba;
+  var src = HEAPU32;
+  for (var row = y; row < y + h; row++) {
+    var s = (pixels >> 2) + row * stride + x;
+    var d = row * stride + x;
+    for (var i = 0; i < w; i++) {
+      var v = src[s + i];
+      rgba[d + i] = 0xFF000000 | ((v & 0xFF) << 16) | (v & 0xFF00) | ((v >>> 16) & 0xFF);
+    }
+  }
+  k.ctx.putImageData(l.image, dx, dy, x, y, w, h);
+});
+
+EM_JS(void, korvel_keep_last_picture, (), {
+  var c = Module['canvas'];
+  if (!c || !c.parentNode || !c.width || !c.height) return;
+  var keep = document.createElement('canvas');
+  keep.width = c.width;
+  keep.height = c.height;
+  keep.getContext('2d').drawImage(c, 0, 0);
+  keep.id = 'korvel-last-picture';
+  keep.style.cssText = 'position: fixed; left: 0; top: 0; display: block;';
+  c.parentNode.insertBefore(keep, c);
+  c.style.display = 'none';
+});
+
+EM_JS(char*, korvel_program_name, (), {
+  var name = Module['thisProgram'] || 'korvel';
+  name = String(name).split('/').pop();
+  var size = lengthBytesUTF8(name) + 1;
+  var out = _malloc(size);
+  stringToUTF8(name, out, size);
+  return out;
+});
+// clang-format on
+
+}  // namespace
+
+void ViewportSize(std::int32_t& w, std::int32_t& h) {
+  w = korvel_viewport_width();
+  h = korvel_viewport_height();
+}
+
+bool TurnDue(std::int64_t nowNs) { return nowNs - g_lastTurnNs >= kTurnNs; }
+
+void GiveTurn() {
+  korvel_next_frame();
+  g_lastTurnNs = NowNs();
+}
+
+void Put(int layer, const Bitmap& pic, const TRect& part, std::int32_t x, std::int32_t y) {
+  const TRect r = part.Intersected(pic.Bounds());
+  if (r.Empty()) return;
+  korvel_put(layer, pic.Row(0), pic.Width(), pic.Height(), r.Left, r.Top, r.Right - r.Left,
+             r.Bottom - r.Top, x, y);
+}
+
+void KeepLastPicture() { korvel_keep_last_picture(); }
+
+const char* ProgramName() {
+  // Kept for the whole run: the name does not change.
+  static const std::string name = [] {
+    char* s = korvel_program_name();
+    std::string n = s != nullptr ? s : "korvel";
+    free(s);
+    return n;
+  }();
+  return name.c_str();
+}
+
+}  // namespace tk::sdl::web

@@ -1,0 +1,34 @@
+// What the toolkit does differently in a web page: the browser runs its event
+// handlers and paints only while the program gives it its turn, the page's canvas
+// is the one window, and pixels reach it through the canvas's 2D context.
+#pragma once
+
+#include <cstdint>
+
+#include "toolkit/Bitmap.h"
+
+namespace tk::sdl::web {
+
+// The page's viewport in CSS pixels: the window's size, and the screen's.
+void ViewportSize(std::int32_t& w, std::int32_t& h);
+
+// Whether the program has kept the browser waiting for a display frame's time
+// (input unhandled, nothing painted) since it last gave it its turn.
+bool TurnDue(std::int64_t nowNs);
+// Gives the browser its turn: returns after its next paint (or a short while when
+// the page is hidden and paints nothing), with its input in SDL's queue.
+void GiveTurn();
+
+// Copies `part` of `pic` to the canvas, with the picture's origin at (x, y) of the
+// canvas. `layer` 0 is the form's picture, 1 a message box: each keeps its own
+// browser-side copy, so a present converts only the pixels that changed.
+void Put(int layer, const Bitmap& pic, const TRect& part, std::int32_t x, std::int32_t y);
+
+// Keeps the canvas's last picture on the page once the program's window goes
+// (SDL empties the canvas when it destroys the window).
+void KeepLastPicture();
+
+// The program's name as the page gives it (the page's file name without .html).
+const char* ProgramName();
+
+}  // namespace tk::sdl::web
