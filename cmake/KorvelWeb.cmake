@@ -9,7 +9,9 @@ set(KORVEL_WEB_LINK_OPTIONS
   -sASYNCIFY_STACK_SIZE=65536
   -sALLOW_MEMORY_GROWTH=1
   -sEXIT_RUNTIME=1
-  -sENVIRONMENT=web)
+  -sENVIRONMENT=web
+  "SHELL:--post-js ${CMAKE_CURRENT_LIST_DIR}/korvel-main.js")
+set(KORVEL_WEB_MAIN_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/korvel-main.js)
 
 # SDL2 for the browser, built by scripts/web-deps into PREFIX, as the target
 # PkgConfig::SDL2 that the desktop build gets from pkg-config.
@@ -47,5 +49,6 @@ function(korvel_web_page target)
             -DSCRIPT=$<TARGET_FILE_NAME:${target}> -DPAGE=$<TARGET_FILE_DIR:${target}>/$<TARGET_FILE_BASE_NAME:${target}>.html
             -P ${KORVEL_WEB_PAGE_SCRIPT}
     VERBATIM)
-  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${KORVEL_WEB_PAGE_TEMPLATE})
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${KORVEL_WEB_PAGE_TEMPLATE}
+    ${KORVEL_WEB_MAIN_SCRIPT})
 endfunction()

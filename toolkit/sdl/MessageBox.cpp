@@ -150,6 +150,8 @@ void RunMessageBox(const BoxRequest& request) {
   Window* main = MainWindow();
   if (main != nullptr) main->Present(false);  // the picture is up to date behind the box
   const PageBox box = FrameBox(LayOut(request), request);
+  const std::string text = cp1252::ToUtf8(request.Text);
+  const std::string caption = cp1252::ToUtf8(request.Caption);
   int x = 0, y = 0;
   // Puts the picture and the box over it on the canvas again (after a resize of
   // the page, which also moves a centred box to the new centre).
@@ -160,6 +162,10 @@ void RunMessageBox(const BoxRequest& request) {
     y = request.Y ? *request.Y : (vh - box.Art.Height()) / 2;
     if (main != nullptr) main->Present(true);
     web::Put(1, box.Art, box.Art.Bounds(), x, y);
+    const TRect& b = box.Button;
+    web::AnnounceBox(true, {text.c_str(), caption.c_str(), request.ErrorIcon,
+                            {x, y, x + box.Art.Width(), y + box.Art.Height()},
+                            {x + b.Left, y + b.Top, x + b.Right, y + b.Bottom}});
   };
   show();
   bool pressedOnButton = false, pressedOnClose = false;
@@ -204,6 +210,7 @@ void RunMessageBox(const BoxRequest& request) {
   while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
     if (e.type == SDL_WINDOWEVENT && e.window.event != SDL_WINDOWEVENT_CLOSE) DispatchWhileModal(e);
   }
+  web::AnnounceBox(false, {});
   if (main != nullptr) main->Present(true);  // the box is gone from the picture
 }
 

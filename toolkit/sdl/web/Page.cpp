@@ -70,6 +70,14 @@ EM_JS(void, korvel_put, (int layer, const void* pixels, int stride, int rows, in
   k.ctx.putImageData(l.image, dx, dy, x, y, w, h);
 });
 
+EM_JS(void, korvel_announce_box, (int open, const char* text, const char* caption, int error,
+                                  int x, int y, int w, int h, int ox, int oy, int ow, int oh), {
+  window['korvelMessageBox'] = open ? {
+    text: UTF8ToString(text), caption: UTF8ToString(caption), kind: error ? 'error' : 'custom',
+    x: x, y: y, width: w, height: h, ok: { x: ox, y: oy, width: ow, height: oh }
+  } : null;
+});
+
 EM_JS(void, korvel_keep_last_picture, (), {
   var c = Module['canvas'];
   if (!c || !c.parentNode || !c.width || !c.height) return;
@@ -112,6 +120,12 @@ void Put(int layer, const Bitmap& pic, const TRect& part, std::int32_t x, std::i
   if (r.Empty()) return;
   korvel_put(layer, pic.Row(0), pic.Width(), pic.Height(), r.Left, r.Top, r.Right - r.Left,
              r.Bottom - r.Top, x, y);
+}
+
+void AnnounceBox(bool open, const BoxInfo& i) {
+  korvel_announce_box(open ? 1 : 0, i.Text, i.Caption, i.Error ? 1 : 0, i.Box.Left, i.Box.Top,
+                      i.Box.Right - i.Box.Left, i.Box.Bottom - i.Box.Top, i.Ok.Left, i.Ok.Top,
+                      i.Ok.Right - i.Ok.Left, i.Ok.Bottom - i.Ok.Top);
 }
 
 void KeepLastPicture() { korvel_keep_last_picture(); }

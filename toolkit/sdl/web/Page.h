@@ -24,6 +24,17 @@ void GiveTurn();
 // browser-side copy, so a present converts only the pixels that changed.
 void Put(int layer, const Bitmap& pic, const TRect& part, std::int32_t x, std::int32_t y);
 
+// Describes the open message box to the page's scripts (window.korvelMessageBox:
+// its text, caption, kind and where it and its OK button are on the canvas), or
+// says that none is open (`open` false). Texts are UTF-8.
+struct BoxInfo {
+  const char* Text = "";
+  const char* Caption = "";
+  bool Error = false;
+  TRect Box, Ok;
+};
+void AnnounceBox(bool open, const BoxInfo& info);
+
 // Keeps the canvas's last picture on the page once the program's window goes
 // (SDL empties the canvas when it destroys the window).
 void KeepLastPicture();
