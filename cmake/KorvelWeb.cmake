@@ -9,8 +9,7 @@ set(KORVEL_WEB_LINK_OPTIONS
   -sASYNCIFY_STACK_SIZE=65536
   -sALLOW_MEMORY_GROWTH=1
   -sEXIT_RUNTIME=1
-  -sENVIRONMENT=web
-  "SHELL:--post-js ${CMAKE_CURRENT_LIST_DIR}/korvel-main.js")
+  -sENVIRONMENT=web)
 set(KORVEL_WEB_MAIN_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/korvel-main.js)
 
 # SDL2 for the browser, built by scripts/web-deps into PREFIX, as the target
@@ -44,6 +43,7 @@ function(korvel_web_page target)
     message(FATAL_ERROR "korvel_web_page(${target}): configure with emcmake for the browser")
   endif()
   set_target_properties(${target} PROPERTIES SUFFIX ".js")
+  target_link_options(${target} PRIVATE "SHELL:--post-js ${KORVEL_WEB_MAIN_SCRIPT}")
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -DTEMPLATE=${KORVEL_WEB_PAGE_TEMPLATE}
             -DSCRIPT=$<TARGET_FILE_NAME:${target}> -DPAGE=$<TARGET_FILE_DIR:${target}>/$<TARGET_FILE_BASE_NAME:${target}>.html
