@@ -187,6 +187,90 @@ const cases = {
     h.check((await h.exitCode(tab)) === 0, 'exit code is not 0');
   },
 
+  // The typing example: what is typed is written with the pen, umlauts too,
+  // and Enter starts a new line.
+  async typing(ctx) {
+    const tab = await ctx.open('examples/typing.html', W, H);
+    const cdp = await tab.createCDPSession();
+    // The rightmost green pixel of the line that starts at y (the text's colour).
+    const lineEnd = async (y) => tab.evaluate((y) => {
+      const d = document.getElementById('canvas').getContext('2d').getImageData(0, y, 1000, 16).data;
+      let right = -1;
+      for (let i = 0; i < d.length; i += 4) if (d[i + 1] > 100 && d[i] < 80 && d[i + 2] < 80) right = Math.max(right, (i / 4) % 1000);
+      return right;
+    }, y);
+    await h.until(tab, 'the prompt', () => {
+      const d = document.getElementById('canvas').getContext('2d').getImageData(40, 40, 100, 14).data;
+      for (let i = 0; i < d.length; i += 4) if (d[i + 1] > 100 && d[i] < 80) return true;
+      return false;
+    }, 10000);
+    const before = await lineEnd(60);
+    await tab.keyboard.type('Hallo');
+    await h.until(tab, 'the typed word', (b) => {
+      const d = document.getElementById('canvas').getContext('2d').getImageData(0, 60, 1000, 16).data;
+      for (let i = 0; i < d.length; i += 4) if (d[i + 1] > 100 && d[i] < 80 && (i / 4) % 1000 > b + 20) return true;
+      return false;
+    }, 10000, before);
+    let end = await lineEnd(60);
+    for (const [text, code, vk] of [['ä', 'Quote', 222], ['ö', 'Semicolon', 186], ['ü', 'BracketLeft', 219], ['ß', 'Minus', 189]]) {
+      await cdp.send('Input.dispatchKeyEvent', { type: 'keyDown', key: text, code, text, unmodifiedText: text, windowsVirtualKeyCode: vk });
+      await cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', key: text, code, windowsVirtualKeyCode: vk });
+      await h.until(tab, `"${text}" written`, (e) => {
+        const d = document.getElementById('canvas').getContext('2d').getImageData(0, 60, 1000, 16).data;
+        for (let i = 0; i < d.length; i += 4) if (d[i + 1] > 100 && d[i] < 80 && (i / 4) % 1000 > e + 2) return true;
+        return false;
+      }, 10000, end);
+      end = await lineEnd(60);
+    }
+    await tab.keyboard.press('Enter');
+    await tab.keyboard.type('x');
+    await h.until(tab, 'the second line', () => {
+      const d = document.getElementById('canvas').getContext('2d').getImageData(40, 76, 40, 16).data;
+      for (let i = 0; i < d.length; i += 4) if (d[i + 1] > 100 && d[i] < 80) return true;
+      return false;
+    }, 10000);
+    await h.doubleClick(tab, 500, 500);
+    await h.messageBox(tab);
+    await tab.keyboard.press('Enter');
+    h.check((await h.exitCode(tab)) === 0, 'exit code is not 0');
+  },
+
+  // The golden pen picture in the page is the native one, pixel for pixel.
+  async golden_pen(ctx) {
+    const path = require('node:path');
+    const golden = h.readPng(path.join(h.sourceDir, 'tests', 'data', 'golden_pen.png'));
+    const tab = await ctx.open('tests/web/pages/golden_pen.html', golden.width, golden.height);
+    // Drawn before the program's first wait: wait for the last thing drawn (red text).
+    await h.until(tab, 'the drawing', () => {
+      const d = document.getElementById('canvas').getContext('2d').getImageData(20, 212, 150, 16).data;
+      for (let i = 0; i < d.length; i += 4) if (d[i] > 150 && d[i + 1] < 80) return true;
+      return false;
+    }, 10000);
+    // The last present comes within a frame of the drawing: look until the
+    // pictures agree or 5 s have passed.
+    const compare = async () => {
+      const p = await h.pixels(tab);
+      let differ = 0, first = null;
+      for (let y = 0; y < golden.height; ++y)
+        for (let x = 0; x < golden.width; ++x) {
+          const a = p.at(x, y), b = golden.at(x, y);
+          if (a[0] !== b[0] || a[1] !== b[1] || a[2] !== b[2]) {
+            if (!first) first = `(${x}, ${y}): page ${a}, native ${b}`;
+            ++differ;
+          }
+        }
+      return { differ, first };
+    };
+    const start = Date.now();
+    let { differ, first } = await compare();
+    while (differ !== 0 && Date.now() - start < 5000) ({ differ, first } = await compare());
+    h.check(differ === 0, `${differ} pixels differ from tests/data/golden_pen.png, the first at ${first}`);
+    await h.doubleClick(tab, 100, 100);
+    await h.messageBox(tab);
+    await tab.keyboard.press('Enter');
+    h.check((await h.exitCode(tab)) === 0, 'exit code is not 0');
+  },
+
   // The mouse-drawing example: a line follows the pointer while the left button
   // is down, nothing is drawn while it is up.
   async mouse_drawing(ctx) {

@@ -78,7 +78,6 @@ void Paint(Bitmap& bmp, const Layout& l, const BoxRequest& r) {
                            b.Top + (kButtonH - face.Height()) / 2, ok, kText);
 }
 
-
 bool Inside(const TRect& r, int x, int y) {
   return x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom;
 }
@@ -127,7 +126,7 @@ PageBox FrameBox(const Layout& l, const BoxRequest& r) {
   box.Art = Bitmap(l.Width + 2, l.Height + kCaptionH + 2, kFrame);
   Bitmap& art = box.Art;
   Rectangle(art, 1, 1, art.Width() - 1, 1 + kCaptionH, 1, CopyMix(kCaptionFace),
-                    Fill{FillPattern::Solid, CopyMix(kCaptionFace)});
+            Fill{FillPattern::Solid, CopyMix(kCaptionFace)});
   const TextFace& face = TextFace::Default();
   face.Draw(art, 9, 1 + (kCaptionH - face.Height()) / 2, r.Caption, kText);
   // The close button: a cross at the right end of the title bar.
@@ -163,7 +162,9 @@ void RunMessageBox(const BoxRequest& request) {
     if (main != nullptr) main->Present(true);
     web::Put(1, box.Art, box.Art.Bounds(), x, y);
     const TRect& b = box.Button;
-    web::AnnounceBox(true, {text.c_str(), caption.c_str(), request.ErrorIcon,
+    web::AnnounceBox(true, {text.c_str(),
+                            caption.c_str(),
+                            request.ErrorIcon,
                             {x, y, x + box.Art.Width(), y + box.Art.Height()},
                             {x + b.Left, y + b.Top, x + b.Right, y + b.Bottom}});
   };
