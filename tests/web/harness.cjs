@@ -70,7 +70,7 @@ async function launch() {
   };
 }
 
-// Opens PAGE (relative to the build folder) at the given viewport, and waits
+// Opens PAGE (relative to the served folder) at the given viewport, and waits
 // until the program has shown its window (the canvas has its size).
 async function open(ctx, page, width, height) {
   const tab = await ctx.browser.newPage();
@@ -83,6 +83,8 @@ async function open(ctx, page, width, height) {
   await tab.goto(ctx.url + page, { waitUntil: 'load', timeout: 30000 });
   await tab.waitForFunction(
     (w, h) => {
+      // (or has already ended: a program may draw and end at once)
+      if (window.korvelExitCode !== undefined) return true;
       const c = document.getElementById('canvas');
       return c && c.width === w && c.height === h && window.Module && window.Module.calledRun;
     },

@@ -271,6 +271,16 @@ const cases = {
     h.check((await h.exitCode(tab)) === 0, 'exit code is not 0');
   },
 
+  // A program built against the installed package (install.sh): its page
+  // draws and ends by itself with exit code 0.
+  async installed(ctx) {
+    const tab = await ctx.open('hello.html', W, H);
+    h.check((await h.exitCode(tab)) === 0, 'exit code is not 0');
+    const notice = await tab.evaluate(() => document.getElementById('korvel-status').textContent);
+    h.check(/beendet/.test(notice), `the page does not say that the program ended: "${notice}"`);
+    h.check(await tab.evaluate(() => document.title) === 'Korvel Version 2.3.2', 'the page has not the window\'s caption');
+  },
+
   // The mouse-drawing example: a line follows the pointer while the left button
   // is down, nothing is drawn while it is up.
   async mouse_drawing(ctx) {
