@@ -12,6 +12,9 @@
 
 #include "toolkit/Forms.h"
 #include "toolkit/TestHooks.h"
+#ifdef __EMSCRIPTEN__
+#include "toolkit/sdl/web/Page.h"
+#endif
 
 namespace tk {
 
@@ -106,6 +109,22 @@ std::uint32_t GetTickCount() {
   const auto ns =
       static_cast<std::uint64_t>(ts.tv_sec) * 1000000000u + static_cast<std::uint64_t>(ts.tv_nsec);
   const std::uint64_t steps = ns / 15625000u;
+#ifdef __EMSCRIPTEN__
+  // A page paints and takes input only while the program gives the browser its
+  // turn. A loop that reads the counter again and again (a wait) pumps nothing:
+  // read again with the same value and no pump since, it sleeps until the next
+  // step, the browser meanwhile running; otherwise it gives the turn when due.
+  static std::uint64_t lastSteps = ~std::uint64_t{0};
+  static std::uint64_t lastPumps = 0;
+  if (steps == lastSteps && hooks::PumpCount() == lastPumps) {
+    sdl::web::SleepUntil(static_cast<std::int64_t>((steps + 1) * 15625000u));
+    lastSteps = ~std::uint64_t{0};
+    return GetTickCount();
+  }
+  sdl::web::TurnIfDue();
+  lastSteps = steps;
+  lastPumps = hooks::PumpCount();
+#endif
   return static_cast<std::uint32_t>(steps * 125u / 8u);
 }
 

@@ -155,18 +155,15 @@ void Pump() {
     // which run only while the program gives it its turn: there is nothing to
     // ask for. The turn comes once a display frame, after a present, so that
     // the page paints and takes input at its usual pace while the program runs.
-    std::int64_t now = CoarseNowNs();
-    if (web::TurnDue(now)) {
-      if (g_main != nullptr) g_main->Present(false);
-      web::GiveTurn();
-      now = CoarseNowNs();
+    if (web::ClockDue()) {
+      web::TurnIfDue(CoarseNowNs());
+      if (g_main != nullptr) g_main->MaybePresent(CoarseNowNs());
     }
     if (g_queued.load(std::memory_order_relaxed)) {
       g_queued.store(false, std::memory_order_relaxed);
       SDL_Event e;
       while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) Dispatch(e);
     }
-    if (g_main != nullptr) g_presentDue = g_main->MaybePresent(now);
     return;
   }
 #endif

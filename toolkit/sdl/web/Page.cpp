@@ -5,6 +5,9 @@
 
 #include <string>
 
+#include "toolkit/sdl/Events.h"
+#include "toolkit/sdl/Window.h"
+
 namespace tk::sdl::web {
 
 namespace {
@@ -13,6 +16,13 @@ namespace {
 // program's drawing is painted in the frame it was made in.
 constexpr std::int64_t kTurnNs = 15'000'000;
 std::int64_t g_lastTurnNs = 0;
+
+// ClockDue's state: calls left until the next reading, calls between readings,
+// and when the clock was last read.
+std::uint32_t g_callsLeft = 0;
+std::uint32_t g_callsPerReading = 1;
+std::int64_t g_lastReadingNs = 0;
+constexpr std::uint32_t kMaxCallsPerReading = 4096;
 
 std::int64_t NowNs() {
   timespec ts{};
@@ -28,15 +38,21 @@ EM_JS(int, korvel_viewport_height, (), {
   return Math.max(1, Math.floor(Module['canvas'] ? Module['canvas'].clientHeight : window.innerHeight));
 });
 
-// Waits for the next animation frame, after which the browser has painted and
-// delivered its input; a hidden page has no frames, so a timer ends the wait too.
+// Lets the browser run the tasks waiting for the page: input handlers, and the
+// painting of a frame when one is due (the browser paints between tasks). A
+// message to the page's own port comes back as soon as those are done, without
+// the delay of a timer or the wait for the next frame.
 EM_ASYNC_JS(void, korvel_next_frame, (), {
   await new Promise(function(resolve) {
-    var done = false;
-    function go() { if (!done) { done = true; resolve(); } }
-    requestAnimationFrame(go);
-    setTimeout(go, 100);
+    var k = Module['korvelTurn'] || (Module['korvelTurn'] = { channel: new MessageChannel(), waiting: [] });
+    k.channel.port1.onmessage = function() { var w = k.waiting; k.waiting = []; w.forEach(function(f) { f(); }); };
+    k.waiting.push(resolve);
+    k.channel.port2.postMessage(0);
   });
+});
+
+EM_ASYNC_JS(void, korvel_sleep, (double ms), {
+  await new Promise(function(resolve) { setTimeout(resolve, ms); });
 });
 
 // Converts the rectangle (x, y, w, h) of a picture of XRGB pixels (width `stride`,
@@ -112,6 +128,41 @@ bool TurnDue(std::int64_t nowNs) { return nowNs - g_lastTurnNs >= kTurnNs; }
 
 void GiveTurn() {
   korvel_next_frame();
+  g_lastTurnNs = NowNs();
+}
+
+bool ClockDue() {
+  if (g_callsLeft > 0) {
+    --g_callsLeft;
+    return false;
+  }
+  // Between a quarter and one millisecond of work from one reading to the next:
+  // fewer calls when they take long (big figures), more when they are quick.
+  const std::int64_t now = NowNs();
+  const std::int64_t gap = now - g_lastReadingNs;
+  g_lastReadingNs = now;
+  if (gap < 250'000 && g_callsPerReading < kMaxCallsPerReading) {
+    g_callsPerReading *= 2;
+  } else if (gap > 1'000'000 && g_callsPerReading > 1) {
+    g_callsPerReading /= 2;
+  }
+  g_callsLeft = g_callsPerReading - 1;
+  return true;
+}
+
+void TurnIfDue() { TurnIfDue(NowNs()); }
+
+void TurnIfDue(std::int64_t nowNs) {
+  if (!TurnDue(nowNs)) return;
+  if (Window* w = MainWindow()) w->Present(false);
+  GiveTurn();
+  g_lastReadingNs = g_lastTurnNs;  // the time away is not the program's work
+}
+
+void SleepUntil(std::int64_t ns) {
+  if (Window* w = MainWindow()) w->Present(false);
+  const std::int64_t left = ns - NowNs();
+  if (left > 0) korvel_sleep(static_cast<double>(left) / 1e6);
   g_lastTurnNs = NowNs();
 }
 

@@ -19,6 +19,19 @@ bool TurnDue(std::int64_t nowNs);
 // the page is hidden and paints nothing), with its input in SDL's queue.
 void GiveTurn();
 
+// Whether the pump should look at the clock at this call. Reading it is a call
+// into the browser, dear next to a pen operation, so the pump reads it only every
+// so many calls: as many as take the program about half a millisecond.
+bool ClockDue();
+// Gives the browser its turn when it is due (`nowNs`: the clock just read), after
+// presenting what the form's pens drew. Without a time, reads the clock itself:
+// for loops that never pump (a program reading the tick counter).
+void TurnIfDue(std::int64_t nowNs);
+void TurnIfDue();
+// The program has nothing to do until `ns` on the monotonic clock: presents, and
+// lets the browser run (and the computer idle) until then.
+void SleepUntil(std::int64_t ns);
+
 // Copies `part` of `pic` to the canvas, with the picture's origin at (x, y) of the
 // canvas. `layer` 0 is the form's picture, 1 a message box: each keeps its own
 // browser-side copy, so a present converts only the pixels that changed.
