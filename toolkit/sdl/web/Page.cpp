@@ -12,9 +12,10 @@ namespace tk::sdl::web {
 
 namespace {
 
-// A display frame is 16.7 ms; the turn comes a little sooner, so that the
-// program's drawing is painted in the frame it was made in.
-constexpr std::int64_t kTurnNs = 15'000'000;
+// The browser gets its turn once a display frame, after a present: so the page
+// paints each frame what the program drew until then, and presents stay at one
+// a frame.
+constexpr std::int64_t kTurnNs = 16'666'667;
 std::int64_t g_lastTurnNs = 0;
 
 // ClockDue's state: calls left until the next reading, calls between readings,
@@ -160,10 +161,17 @@ void TurnIfDue(std::int64_t nowNs) {
 }
 
 void SleepUntil(std::int64_t ns) {
-  if (Window* w = MainWindow()) w->Present(false);
+  // What was drawn is presented before the sleep when a frame has passed since
+  // the last present, and otherwise after it (the sleep is shorter than a frame
+  // more than that).
+  Window* w = MainWindow();
+  if (w != nullptr) w->MaybePresent(NowNs());
   const std::int64_t left = ns - NowNs();
   if (left > 0) korvel_sleep(static_cast<double>(left) / 1e6);
   g_lastTurnNs = NowNs();
+  g_lastReadingNs = g_lastTurnNs;
+  g_callsLeft = 0;  // the next pump looks at the clock
+  if (w != nullptr) w->MaybePresent(g_lastTurnNs);
 }
 
 void Put(int layer, const Bitmap& pic, const TRect& part, std::int32_t x, std::int32_t y) {
