@@ -7,7 +7,6 @@ set -euo pipefail
 build_dir=$1 source_dir=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-export EM_CACHE=$build_dir/emcache EM_FROZEN_CACHE=
 cmake --install "$build_dir" --prefix "$work/prefix" >"$work/install.log"
 for f in lib/libkorvel.a lib/libSDL2.a lib/cmake/Korvel/KorvelConfig.cmake include/korvel/mKorvel.h \
     share/korvel/web/korvel-demo.html; do
