@@ -31,6 +31,17 @@ const h_check = h.check;
 // the first look: the balls move (pixels they left) and leave trails (pixels
 // they added).
 async function waitForMovingBalls(tab) {
+  // First both balls on the canvas (the program may not have drawn them yet).
+  await h.until(tab, 'both balls on the canvas', () => {
+    const c = document.getElementById('canvas');
+    const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    let red = 0, green = 0;
+    for (let i = 0; i < d.length; i += 4) {
+      if (d[i] > 200 && d[i + 1] < 60 && d[i + 2] < 60) ++red;
+      if (d[i + 1] > 100 && d[i] < 60 && d[i + 2] < 60) ++green;
+    }
+    return red > 20 && green > 20;
+  }, 15000);
   await tab.evaluate(() => {
     const c = document.getElementById('canvas');
     window.__first = c.getContext('2d').getImageData(0, 0, c.width, c.height).data.slice();
@@ -266,6 +277,28 @@ const cases = {
     while (differ !== 0 && Date.now() - start < 5000) ({ differ, first } = await compare());
     h.check(differ === 0, `${differ} pixels differ from tests/data/golden_pen.png, the first at ${first}`);
     await h.doubleClick(tab, 100, 100);
+    await h.messageBox(tab);
+    await tab.keyboard.press('Enter');
+    h.check((await h.exitCode(tab)) === 0, 'exit code is not 0');
+  },
+
+  // A wait on the tick counter alone keeps the page alive: what was drawn
+  // before it is on the canvas, the page paints frames meanwhile, and the
+  // program goes on after it.
+  async busy_wait(ctx) {
+    const tab = await ctx.open('tests/web/pages/busy_wait.html', 400, 300);
+    const blueAt = (x, y) => `(() => { const d = document.getElementById('canvas').getContext('2d').getImageData(${x}, ${y}, 1, 1).data; return d[2] > 120 && d[0] < 100; })()`;
+    await h.until(tab, 'the first line', blueAt(150, 50), 5000);
+    const frames = await tab.evaluate(() => new Promise((resolve) => {
+      let n = 0;
+      const start = performance.now();
+      const count = () => { ++n; if (performance.now() - start < 1000) requestAnimationFrame(count); else resolve(n); };
+      requestAnimationFrame(count);
+    }));
+    h.check(frames >= 20, `only ${frames} frames painted in a second of the wait`);
+    h.check(!(await tab.evaluate(blueAt(250, 120))), 'the second line came before the wait ended');
+    await h.until(tab, 'the second line after the wait', blueAt(250, 120), 10000);
+    await h.doubleClick(tab, 300, 250);
     await h.messageBox(tab);
     await tab.keyboard.press('Enter');
     h.check((await h.exitCode(tab)) === 0, 'exit code is not 0');

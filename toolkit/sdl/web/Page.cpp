@@ -43,7 +43,7 @@ EM_JS(int, korvel_viewport_height, (), {
 // painting of a frame when one is due (the browser paints between tasks). A
 // message to the page's own port comes back as soon as those are done, without
 // the delay of a timer or the wait for the next frame.
-EM_ASYNC_JS(void, korvel_next_frame, (), {
+EM_ASYNC_JS(void, korvel_turn, (), {
   await new Promise(function(resolve) {
     var k = Module['korvelTurn'] || (Module['korvelTurn'] = { channel: new MessageChannel(), waiting: [] });
     k.channel.port1.onmessage = function() { var w = k.waiting; k.waiting = []; w.forEach(function(f) { f(); }); };
@@ -128,7 +128,7 @@ void ViewportSize(std::int32_t& w, std::int32_t& h) {
 bool TurnDue(std::int64_t nowNs) { return nowNs - g_lastTurnNs >= kTurnNs; }
 
 void GiveTurn() {
-  korvel_next_frame();
+  korvel_turn();
   g_lastTurnNs = NowNs();
 }
 

@@ -15,8 +15,8 @@ void ViewportSize(std::int32_t& w, std::int32_t& h);
 // Whether the program has kept the browser waiting for a display frame's time
 // (input unhandled, nothing painted) since it last gave it its turn.
 bool TurnDue(std::int64_t nowNs);
-// Gives the browser its turn: returns after its next paint (or a short while when
-// the page is hidden and paints nothing), with its input in SDL's queue.
+// Gives the browser its turn: it handles its input (into SDL's queue) and paints
+// a frame when one is due; returns as soon as it has done so.
 void GiveTurn();
 
 // Whether the pump should look at the clock at this call. Reading it is a call
