@@ -130,6 +130,15 @@ async function exitCode(tab, timeoutMs = 10000) {
   return tab.evaluate(() => window.korvelExitCode);
 }
 
+// Returns after the page has painted N more frames: by then the program has had
+// input given before at its turns.
+async function frames(tab, n) {
+  await tab.evaluate((n) => new Promise((resolve) => {
+    const next = () => (n-- > 0 ? requestAnimationFrame(next) : resolve());
+    next();
+  }), n);
+}
+
 // A double-click as a person makes it: two clicks in quick succession.
 async function doubleClick(tab, x, y) {
   await tab.mouse.click(x, y);
@@ -209,4 +218,4 @@ function check(cond, what) {
   if (!cond) throw new Error(what);
 }
 
-module.exports = { readPng, sourceDir, runCase, pixels, until, messageBox, exitCode, doubleClick, clickVisible, check, delay };
+module.exports = { frames, readPng, sourceDir, runCase, pixels, until, messageBox, exitCode, doubleClick, clickVisible, check, delay };

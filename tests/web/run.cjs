@@ -95,6 +95,7 @@ const cases = {
     checkFrame(p, W, H);
     // Keys typed meanwhile reach nobody: the box is modal.
     await tab.keyboard.press('KeyA');
+    await h.frames(tab, 3);
     h.check((await tab.evaluate(() => window.korvelExitCode)) === undefined, 'the program ended before OK');
     await h.clickVisible(tab, box.ok, W, H);
     h.check((await h.exitCode(tab)) === 0, 'exit code is not 0');
@@ -114,7 +115,19 @@ const cases = {
       `unexpected text "${box.text}"`);
     h.check(Math.abs(box.x + box.width / 2 - W / 2) <= 1 && Math.abs(box.y + box.height / 2 - H / 2) <= 1,
       `the box is not centred: ${JSON.stringify(box)}`);
-    await tab.keyboard.press('Enter');
+    // A centred box stays centred when the page changes size.
+    await tab.setViewport({ width: 800, height: 600 });
+    await h.until(tab, 'the box centred on the smaller page', () => {
+      const b = window.korvelMessageBox;
+      return b && Math.abs(b.x + b.width / 2 - 400) <= 1 && Math.abs(b.y + b.height / 2 - 300) <= 1;
+    }, 10000);
+    // A click on the title bar beside the close button does nothing; the close
+    // button dismisses the box.
+    const moved = await tab.evaluate(() => window.korvelMessageBox);
+    await tab.mouse.click(moved.x + 40, moved.y + 10);
+    await h.frames(tab, 3);
+    h.check((await tab.evaluate(() => window.korvelExitCode)) === undefined, 'a click on the title bar closed the box');
+    await h.clickVisible(tab, moved.close, 800, 600);
     h.check((await h.exitCode(tab)) === 0, 'exit code is not 0');
   },
 
@@ -278,7 +291,7 @@ const cases = {
     h.check(differ === 0, `${differ} pixels differ from tests/data/golden_pen.png, the first at ${first}`);
     await h.doubleClick(tab, 100, 100);
     await h.messageBox(tab);
-    await tab.keyboard.press('Enter');
+    await tab.keyboard.press('Escape'); // dismisses the box; the program ends as after OK
     h.check((await h.exitCode(tab)) === 0, 'exit code is not 0');
   },
 

@@ -162,11 +162,13 @@ void RunMessageBox(const BoxRequest& request) {
     if (main != nullptr) main->Present(true);
     web::Put(1, box.Art, box.Art.Bounds(), x, y);
     const TRect& b = box.Button;
+    const TRect& c = box.Close;
     web::AnnounceBox(true, {text.c_str(),
                             caption.c_str(),
                             request.ErrorIcon,
                             {x, y, x + box.Art.Width(), y + box.Art.Height()},
-                            {x + b.Left, y + b.Top, x + b.Right, y + b.Bottom}});
+                            {x + b.Left, y + b.Top, x + b.Right, y + b.Bottom},
+                            {x + c.Left, y + c.Top, x + c.Right, y + c.Bottom}});
   };
   show();
   bool pressedOnButton = false, pressedOnClose = false;

@@ -88,11 +88,17 @@ EM_JS(void, korvel_put, (int layer, const void* pixels, int stride, int rows, in
 });
 
 EM_JS(void, korvel_announce_box, (int open, const char* text, const char* caption, int error,
-                                  int x, int y, int w, int h, int ox, int oy, int ow, int oh), {
-  window['korvelMessageBox'] = open ? {
-    text: UTF8ToString(text), caption: UTF8ToString(caption), kind: error ? 'error' : 'custom',
-    x: x, y: y, width: w, height: h, ok: { x: ox, y: oy, width: ow, height: oh }
-  } : null;
+                                  const int* r), {
+  function rect(i) { return { x: HEAP32[(r >> 2) + i], y: HEAP32[(r >> 2) + i + 1],
+                              width: HEAP32[(r >> 2) + i + 2], height: HEAP32[(r >> 2) + i + 3] }; }
+  if (!open) { window['korvelMessageBox'] = null; return; }
+  var box = rect(0);
+  box.text = UTF8ToString(text);
+  box.caption = UTF8ToString(caption);
+  box.kind = error ? 'error' : 'custom';
+  box.ok = rect(4);
+  box.close = rect(8);
+  window['korvelMessageBox'] = box;
 });
 
 EM_JS(void, korvel_keep_last_picture, (), {
@@ -182,9 +188,11 @@ void Put(int layer, const Bitmap& pic, const TRect& part, std::int32_t x, std::i
 }
 
 void AnnounceBox(bool open, const BoxInfo& i) {
-  korvel_announce_box(open ? 1 : 0, i.Text, i.Caption, i.Error ? 1 : 0, i.Box.Left, i.Box.Top,
-                      i.Box.Right - i.Box.Left, i.Box.Bottom - i.Box.Top, i.Ok.Left, i.Ok.Top,
-                      i.Ok.Right - i.Ok.Left, i.Ok.Bottom - i.Ok.Top);
+  const int rects[12] = {
+      i.Box.Left,   i.Box.Top,   i.Box.Right - i.Box.Left,     i.Box.Bottom - i.Box.Top,
+      i.Ok.Left,    i.Ok.Top,    i.Ok.Right - i.Ok.Left,       i.Ok.Bottom - i.Ok.Top,
+      i.Close.Left, i.Close.Top, i.Close.Right - i.Close.Left, i.Close.Bottom - i.Close.Top};
+  korvel_announce_box(open ? 1 : 0, i.Text, i.Caption, i.Error ? 1 : 0, rects);
 }
 
 void KeepLastPicture() { korvel_keep_last_picture(); }

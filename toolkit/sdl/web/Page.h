@@ -38,13 +38,14 @@ void SleepUntil(std::int64_t ns);
 void Put(int layer, const Bitmap& pic, const TRect& part, std::int32_t x, std::int32_t y);
 
 // Describes the open message box to the page's scripts (window.korvelMessageBox:
-// its text, caption, kind and where it and its OK button are on the canvas), or
+// its text, caption, kind and where it, its OK button and its close button are
+// on the canvas), or
 // says that none is open (`open` false). Texts are UTF-8.
 struct BoxInfo {
   const char* Text = "";
   const char* Caption = "";
   bool Error = false;
-  TRect Box, Ok;
+  TRect Box, Ok, Close;
 };
 void AnnounceBox(bool open, const BoxInfo& info);
 
