@@ -47,6 +47,10 @@ char DecimalSeparator() {
   // Read once: the user's locale does not change while the program runs. The
   // process's own locale stays "C"; only a private locale object is made.
   static const char separator = [] {
+#ifdef __EMSCRIPTEN__
+    // In a page the user's locale is the browser's language.
+    return sdl::web::DecimalSeparator();
+#endif
     char sep = '.';
     if (locale_t loc = newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(0))) {
       const char* radix = nl_langinfo_l(RADIXCHAR, loc);

@@ -72,8 +72,13 @@ async function launch() {
 
 // Opens PAGE (relative to the served folder) at the given viewport, and waits
 // until the program has shown its window (the canvas has its size).
-async function open(ctx, page, width, height) {
+// `options.locale`: the page's language, as a browser set to it gives it.
+async function open(ctx, page, width, height, options = {}) {
   const tab = await ctx.browser.newPage();
+  if (options.locale) {
+    const cdp = await tab.createCDPSession();
+    await cdp.send('Emulation.setLocaleOverride', { locale: options.locale });
+  }
   tab.on('pageerror', (e) => ctx.errors.push(String(e && e.message ? e.message : e)));
   tab.on('console', (m) => {
     if (m.type() === 'error') ctx.errors.push(m.text());
@@ -163,7 +168,7 @@ async function runCase(name, fn) {
     ctx.url = server.url;
     browser = await launch();
     ctx.browser = browser.browser;
-    ctx.open = (page, w, h) => open(ctx, page, w, h);
+    ctx.open = (page, w, h, options) => open(ctx, page, w, h, options);
     await fn(ctx);
     const errors = ctx.errors.filter((e) => !/ExitStatus/.test(e));
     if (errors.length) throw new Error(`the page reported errors:\n  ${errors.join('\n  ')}`);

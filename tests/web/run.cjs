@@ -317,6 +317,18 @@ const cases = {
     h.check((await h.exitCode(tab)) === 0, 'exit code is not 0');
   },
 
+  // Numbers take the decimal separator of the browser's language.
+  async decimal_separator(ctx) {
+    for (const [locale, title] of [['en-US', '2.5 -0.125'], ['de-DE', '2,5 -0,125']]) {
+      const tab = await ctx.open('tests/web/pages/number_probe.html', 400, 300, { locale });
+      await h.until(tab, `the title "${title}" in ${locale}`, (t) => document.title === t, 10000, title);
+      await h.doubleClick(tab, 200, 150);
+      await h.messageBox(tab);
+      await tab.keyboard.press('Enter');
+      h.check((await h.exitCode(tab)) === 0, 'exit code is not 0');
+    }
+  },
+
   // A program built against the installed package (install.sh): its page
   // draws and ends by itself with exit code 0.
   async installed(ctx) {

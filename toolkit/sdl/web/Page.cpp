@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "toolkit/Cp1252.h"
 #include "toolkit/sdl/Events.h"
 #include "toolkit/sdl/Window.h"
 
@@ -114,6 +115,21 @@ EM_JS(void, korvel_keep_last_picture, (), {
   c.style.display = 'none';
 });
 
+EM_JS(char*, korvel_decimal_separator, (), {
+  var sep = '.';
+  try {
+    var parts = new Intl.NumberFormat().formatToParts(1.5);
+    for (var i = 0; i < parts.length; i++) {
+      if (parts[i].type === 'decimal') sep = parts[i].value;
+    }
+  } catch (e) {
+  }
+  var size = lengthBytesUTF8(sep) + 1;
+  var out = _malloc(size);
+  stringToUTF8(sep, out, size);
+  return out;
+});
+
 EM_JS(char*, korvel_program_name, (), {
   var name = Module['thisProgram'] || 'korvel';
   name = String(name).split('/').pop();
@@ -196,6 +212,13 @@ void AnnounceBox(bool open, const BoxInfo& i) {
 }
 
 void KeepLastPicture() { korvel_keep_last_picture(); }
+
+char DecimalSeparator() {
+  char* s = korvel_decimal_separator();
+  const std::string sep = cp1252::FromUtf8(s != nullptr ? s : ".");
+  free(s);
+  return sep.size() == 1 ? sep[0] : '.';
+}
 
 const char* ProgramName() {
   // Kept for the whole run: the name does not change.

@@ -53,6 +53,10 @@ void AnnounceBox(bool open, const BoxInfo& info);
 // (SDL empties the canvas when it destroys the window).
 void KeepLastPicture();
 
+// The decimal separator of the browser's language (of Intl.NumberFormat's
+// default locale) when it is one Windows-1252 character, a point otherwise.
+char DecimalSeparator();
+
 // The program's name as the page gives it (the page's file name without .html).
 const char* ProgramName();
 
