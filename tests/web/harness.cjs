@@ -7,12 +7,11 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 
-const nodeDir = process.env.KORVEL_WEB_NODE;
-const buildDir = process.env.KORVEL_WEB_BUILD;
-const sourceDir = process.env.KORVEL_SOURCE;
-if (!nodeDir || !buildDir || !sourceDir) {
-  throw new Error('KORVEL_WEB_NODE, KORVEL_WEB_BUILD and KORVEL_SOURCE must be set (ctest sets them)');
-}
+// ctest says where everything is; by hand, the defaults are this checkout's
+// build-web/ and the packages scripts/bench-web or the tests installed there.
+const sourceDir = process.env.KORVEL_SOURCE || path.resolve(__dirname, '..', '..');
+const buildDir = process.env.KORVEL_WEB_BUILD || path.join(sourceDir, 'build-web');
+const nodeDir = process.env.KORVEL_WEB_NODE || path.join(sourceDir, 'build-web', 'tests', 'web', 'node');
 const puppeteer = require(path.join(nodeDir, 'node_modules', 'puppeteer-core'));
 
 function delay(ms) {
