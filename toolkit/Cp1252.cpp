@@ -23,49 +23,83 @@ int FromUnicode(char32_t cp) {
   return -1;
 }
 
+namespace {
+
+// Decodes the UTF-8 sequence at s[i]: its code point and length, or a length of 0
+// when it is malformed (a stray continuation byte, a cut or overlong sequence).
+// `truncated`: the sequence runs past the end of s.
+std::size_t DecodeOne(std::string_view s, std::size_t i, char32_t& cp, bool& truncated) {
+  truncated = false;
+  const auto b = static_cast<unsigned char>(s[i]);
+  std::size_t len = 0;
+  if (b < 0x80) {
+    cp = b;
+    return 1;
+  } else if ((b & 0xE0) == 0xC0) {
+    cp = b & 0x1F;
+    len = 2;
+  } else if ((b & 0xF0) == 0xE0) {
+    cp = b & 0x0F;
+    len = 3;
+  } else if ((b & 0xF8) == 0xF0) {
+    cp = b & 0x07;
+    len = 4;
+  } else {
+    return 0;
+  }
+  if (i + len > s.size()) {
+    truncated = true;
+    return 0;
+  }
+  for (std::size_t k = 1; k < len; ++k) {
+    const auto c = static_cast<unsigned char>(s[i + k]);
+    if ((c & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (c & 0x3F);
+  }
+  // An overlong form (such as C0 80 for NUL) is malformed too.
+  static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (cp < kLeast[len] || cp > 0x10FFFF) return 0;
+  return len;
+}
+
+}  // namespace
+
 std::string FromUtf8(std::string_view s) {
   std::string out;
   std::size_t i = 0;
   while (i < s.size()) {
-    const auto b = static_cast<unsigned char>(s[i]);
     char32_t cp = 0;
-    std::size_t len = 0;
-    if (b < 0x80) {
-      cp = b;
-      len = 1;
-    } else if ((b & 0xE0) == 0xC0) {
-      cp = b & 0x1F;
-      len = 2;
-    } else if ((b & 0xF0) == 0xE0) {
-      cp = b & 0x0F;
-      len = 3;
-    } else if ((b & 0xF8) == 0xF0) {
-      cp = b & 0x07;
-      len = 4;
-    } else {
-      ++i;  // stray continuation or invalid lead byte
-      continue;
-    }
-    if (i + len > s.size()) break;
-    bool ok = true;
-    for (std::size_t k = 1; k < len; ++k) {
-      const auto c = static_cast<unsigned char>(s[i + k]);
-      if ((c & 0xC0) != 0x80) {
-        ok = false;
-        break;
-      }
-      cp = (cp << 6) | (c & 0x3F);
-    }
-    if (!ok) {
-      ++i;
+    bool truncated = false;
+    const std::size_t len = DecodeOne(s, i, cp, truncated);
+    if (truncated) break;
+    if (len == 0) {
+      ++i;  // malformed: dropped
       continue;
     }
     i += len;
-    // An overlong form (such as C0 80 for NUL) is malformed too: dropped whole.
-    static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < kLeast[len]) continue;
     const int byte = FromUnicode(cp);
     if (byte >= 0) out.push_back(static_cast<char>(byte));
+  }
+  return out;
+}
+
+std::string FromUtf8Where(std::string_view s) {
+  std::string out;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    char32_t cp = 0;
+    bool truncated = false;
+    const std::size_t len = DecodeOne(s, i, cp, truncated);
+    const int byte = len > 0 ? FromUnicode(cp) : -1;
+    if (byte < 0) {
+      // Not UTF-8 here, or a character the set lacks: the bytes stay as they are.
+      const std::size_t keep = len > 0 ? len : 1;
+      out.append(s.substr(i, keep));
+      i += keep;
+      continue;
+    }
+    out.push_back(static_cast<char>(byte));
+    i += len;
   }
   return out;
 }

@@ -14,6 +14,10 @@ int FromUnicode(char32_t cp);
 // Each code point of a UTF-8 text that the set has, as its byte; the others (and
 // malformed sequences) are dropped.
 std::string FromUtf8(std::string_view utf8);
+// Each valid UTF-8 sequence of a character that the set has, as its byte; every
+// other byte (not UTF-8 there, or a character the set lacks) stays as it is. For
+// texts of unknown encoding, such as file names.
+std::string FromUtf8Where(std::string_view text);
 
 }  // namespace tk::cp1252
 

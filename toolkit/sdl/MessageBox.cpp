@@ -9,6 +9,7 @@
 #include "toolkit/Cp1252.h"
 #include "toolkit/Raster.h"
 #include "toolkit/TextFace.h"
+#include "toolkit/sdl/Drawable.h"
 #include "toolkit/sdl/Events.h"
 #include "toolkit/sdl/Window.h"
 #ifdef __EMSCRIPTEN__
@@ -78,13 +79,28 @@ void Paint(Bitmap& bmp, const Layout& l, const BoxRequest& r) {
                            b.Top + (kButtonH - face.Height()) / 2, ok, kText);
 }
 
+}  // namespace
+
+BoxPicture PaintBox(const BoxRequest& request) {
+  const Layout l = LayOut(request);
+  BoxPicture box{Bitmap(l.Width, l.Height, kFace), {}, l.Button};
+  Paint(box.Picture, l, request);
+  const TextFace& face = TextFace::Default();
+  box.Text = {l.TextX, l.TextY, l.TextX + face.Width(request.Text), l.TextY + face.Height()};
+  return box;
+}
+
+namespace {
+
+#ifndef __EMSCRIPTEN__
+void Show(SDL_Window* win, const Bitmap& bmp) { CopyToWindow(win, bmp, bmp.Bounds()); }
+#endif
+
 bool Inside(const TRect& r, int x, int y) {
   return x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom;
 }
 
 #ifndef __EMSCRIPTEN__
-void Show(SDL_Window* win, const Bitmap& bmp) { CopyToWindow(win, bmp, bmp.Bounds()); }
-
 int DropBoxEvents(void* id, SDL_Event* e) {
   const auto boxId = static_cast<Uint32>(reinterpret_cast<std::uintptr_t>(id));
   switch (e->type) {
@@ -118,12 +134,13 @@ struct PageBox {
   TRect Close;
 };
 
-PageBox FrameBox(const Layout& l, const BoxRequest& r) {
+PageBox FrameBox(const BoxRequest& r) {
   using namespace raster;
-  Bitmap body(l.Width, l.Height, kFace);
-  Paint(body, l, r);
+  const BoxPicture painted = PaintBox(r);
+  const Bitmap& body = painted.Picture;
+  const int width = body.Width(), height = body.Height();
   PageBox box;
-  box.Art = Bitmap(l.Width + 2, l.Height + kCaptionH + 2, kFrame);
+  box.Art = Bitmap(width + 2, height + kCaptionH + 2, kFrame);
   Bitmap& art = box.Art;
   Rectangle(art, 1, 1, art.Width() - 1, 1 + kCaptionH, 1, CopyMix(kCaptionFace),
             Fill{FillPattern::Solid, CopyMix(kCaptionFace)});
@@ -134,12 +151,12 @@ PageBox FrameBox(const Layout& l, const BoxRequest& r) {
   box.Close = {cx, 1, cx + kCaptionH, 1 + kCaptionH};
   Line(art, cx + 7, 8, cx + kCaptionH - 7, kCaptionH - 6, 1, CopyMix(kText));
   Line(art, cx + kCaptionH - 7, 8, cx + 7, kCaptionH - 6, 1, CopyMix(kText));
-  for (int y = 0; y < l.Height; ++y) {
+  for (int y = 0; y < height; ++y) {
     std::memcpy(art.Row(1 + kCaptionH + y) + 1, body.Row(y),
-                static_cast<std::size_t>(l.Width) * sizeof(std::uint32_t));
+                static_cast<std::size_t>(width) * sizeof(std::uint32_t));
   }
-  box.Button = {l.Button.Left + 1, l.Button.Top + 1 + kCaptionH, l.Button.Right + 1,
-                l.Button.Bottom + 1 + kCaptionH};
+  const TRect& b = painted.Button;
+  box.Button = {b.Left + 1, b.Top + 1 + kCaptionH, b.Right + 1, b.Bottom + 1 + kCaptionH};
   return box;
 }
 
@@ -148,7 +165,7 @@ PageBox FrameBox(const Layout& l, const BoxRequest& r) {
 void RunMessageBox(const BoxRequest& request) {
   Window* main = MainWindow();
   if (main != nullptr) main->Present(false);  // the picture is up to date behind the box
-  const PageBox box = FrameBox(LayOut(request), request);
+  const PageBox box = FrameBox(request);
   const std::string text = cp1252::ToUtf8(request.Text);
   const std::string caption = cp1252::ToUtf8(request.Caption);
   int x = 0, y = 0;
@@ -223,19 +240,23 @@ void RunMessageBox(const BoxRequest& request) {
   Window* main = MainWindow();
   if (main != nullptr) main->Present(false);  // the picture is up to date behind the box
 
-  const Layout l = LayOut(request);
+  const BoxPicture box = PaintBox(request);
+  const Bitmap& bmp = box.Picture;
   const int x = request.X ? *request.X : static_cast<int>(SDL_WINDOWPOS_CENTERED);
   const int y = request.Y ? *request.Y : static_cast<int>(SDL_WINDOWPOS_CENTERED);
-  SDL_Window* win = SDL_CreateWindow(cp1252::ToUtf8(request.Caption).c_str(), x, y, l.Width,
-                                     l.Height, SDL_WINDOW_HIDDEN | SDL_WINDOW_SKIP_TASKBAR);
+  SDL_Window* win = CreateDrawableWindow(cp1252::ToUtf8(request.Caption).c_str(), x, y, bmp.Width(),
+                                         bmp.Height(), SDL_WINDOW_HIDDEN | SDL_WINDOW_SKIP_TASKBAR);
   if (win == nullptr) {
     std::fprintf(stderr, "korvel: cannot show a message box (%s): %s\n", SDL_GetError(),
                  request.Text.c_str());
     return;
   }
+  if (main != nullptr) {
+    // A box belongs to its main window (transient for it): the window manager keeps
+    // it above, also when the main window is kept above all others.
+    if (SDL_Window* owner = SDL_GetWindowFromID(main->Id())) SDL_SetWindowModalFor(win, owner);
+  }
   const Uint32 id = SDL_GetWindowID(win);
-  Bitmap bmp(l.Width, l.Height, kFace);
-  Paint(bmp, l, request);
   SDL_ShowWindow(win);
   SDL_RaiseWindow(win);
   Show(win, bmp);
@@ -261,12 +282,12 @@ void RunMessageBox(const BoxRequest& request) {
         break;
       case SDL_MOUSEBUTTONDOWN:
         if (e.button.windowID == id && e.button.button == SDL_BUTTON_LEFT) {
-          pressedOnButton = Inside(l.Button, e.button.x, e.button.y);
+          pressedOnButton = Inside(box.Button, e.button.x, e.button.y);
         }
         break;
       case SDL_MOUSEBUTTONUP:
         if (e.button.windowID == id && e.button.button == SDL_BUTTON_LEFT) {
-          done = pressedOnButton && Inside(l.Button, e.button.x, e.button.y);
+          done = pressedOnButton && Inside(box.Button, e.button.x, e.button.y);
           pressedOnButton = false;
         }
         break;

@@ -5,7 +5,6 @@
 
 #include <string>
 
-#include "toolkit/Cp1252.h"
 #include "toolkit/sdl/Events.h"
 #include "toolkit/sdl/Window.h"
 
@@ -213,11 +212,11 @@ void AnnounceBox(bool open, const BoxInfo& i) {
 
 void KeepLastPicture() { korvel_keep_last_picture(); }
 
-char DecimalSeparator() {
+std::string DecimalSeparatorUtf8() {
   char* s = korvel_decimal_separator();
-  const std::string sep = cp1252::FromUtf8(s != nullptr ? s : ".");
+  std::string sep = s != nullptr ? s : ".";
   free(s);
-  return sep.size() == 1 ? sep[0] : '.';
+  return sep;
 }
 
 const char* ProgramName() {

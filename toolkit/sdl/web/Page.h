@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "toolkit/Bitmap.h"
 
@@ -54,8 +55,8 @@ void AnnounceBox(bool open, const BoxInfo& info);
 void KeepLastPicture();
 
 // The decimal separator of the browser's language (of Intl.NumberFormat's
-// default locale) when it is one Windows-1252 character, a point otherwise.
-char DecimalSeparator();
+// default locale), in UTF-8.
+std::string DecimalSeparatorUtf8();
 
 // The program's name as the page gives it (the page's file name without .html).
 const char* ProgramName();
