@@ -71,7 +71,8 @@ async function launch() {
 
 // Opens PAGE (relative to the served folder) at the given viewport, and waits
 // until the program has shown its window (the canvas has its size).
-// `options.locale`: the page's language, as a browser set to it gives it.
+// `options.locale`: the page's language, as a browser set to it gives it;
+// `options.touch`: a touch screen.
 async function open(ctx, page, width, height, options = {}) {
   const tab = await ctx.browser.newPage();
   if (options.locale) {
@@ -83,7 +84,7 @@ async function open(ctx, page, width, height, options = {}) {
     if (m.type() === 'error') ctx.errors.push(m.text());
     ctx.log.push(m.text());
   });
-  await tab.setViewport({ width, height });
+  await tab.setViewport({ width, height, hasTouch: !!options.touch, isMobile: false });
   await tab.goto(ctx.url + page, { waitUntil: 'load', timeout: 30000 });
   await tab.waitForFunction(
     (w, h) => {

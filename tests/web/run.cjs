@@ -104,6 +104,19 @@ const cases = {
     h.check((await tab.evaluate(() => window.korvelMessageBox)) === null, 'the box is still announced');
   },
 
+  // On a touch screen (a tablet): a double tap is a double-click, a tap on OK
+  // presses it.
+  async demo_touch(ctx) {
+    const tab = await ctx.open('demo/korvel-demo.html', W, H, { touch: true });
+    await waitForMovingBalls(tab);
+    await tab.touchscreen.tap(300, 300);
+    await tab.touchscreen.tap(300, 300);
+    const box = await h.messageBox(tab);
+    h.check(box.text === 'Beenden', `unexpected box ${JSON.stringify(box)}`);
+    await tab.touchscreen.tap(Math.floor(box.ok.x + 20), Math.floor(Math.min(box.ok.y + box.ok.height / 2, H - 3)));
+    h.check((await h.exitCode(tab)) === 0, 'exit code is not 0');
+  },
+
   // Escape shows its message, centred; Enter dismisses it and the program ends
   // with exit code 0.
   async demo_escape(ctx) {
