@@ -3,10 +3,12 @@
 
 # Programs never return to the browser on their own (main runs its loop until
 # the end): Asyncify lets the library give the browser its turn from inside
-# that loop. Memory grows with the page's size; the exit handlers run at the end.
+# that loop, saving the calls in progress meanwhile: room for as many as the
+# program's stack (5 MiB) holds, so a deep recursion survives a turn. Memory
+# grows with the page's size; the exit handlers run at the end.
 set(KORVEL_WEB_LINK_OPTIONS
   -sASYNCIFY=1
-  -sASYNCIFY_STACK_SIZE=65536
+  -sASYNCIFY_STACK_SIZE=5242880
   -sALLOW_MEMORY_GROWTH=1
   -sEXIT_RUNTIME=1
   -sENVIRONMENT=web)

@@ -330,6 +330,20 @@ const cases = {
     h.check((await h.exitCode(tab)) === 0, 'exit code is not 0');
   },
 
+  // A deep recursion that pumps at every level survives the browser's turns.
+  async deep_recursion(ctx) {
+    const tab = await ctx.open('tests/web/pages/deep_recursion.html', 400, 300);
+    await h.until(tab, 'the whole line', () => {
+      const d = document.getElementById('canvas').getContext('2d').getImageData(300, 100, 10, 1).data;
+      for (let i = 0; i < d.length; i += 4) if (d[i] < 60) return true;
+      return false;
+    }, 20000);
+    await h.doubleClick(tab, 200, 200);
+    await h.messageBox(tab);
+    await tab.keyboard.press('Enter');
+    h.check((await h.exitCode(tab)) === 0, 'exit code is not 0');
+  },
+
   // Numbers take the decimal separator of the browser's language.
   async decimal_separator(ctx) {
     for (const [locale, title] of [['en-US', '2.5 -0.125'], ['de-DE', '2,5 -0,125']]) {
