@@ -10,6 +10,7 @@
 #include "toolkit/HostText.h"
 #include "toolkit/Surface.h"
 #include "toolkit/TestHooks.h"
+#include "toolkit/ToolkitLock.h"
 #include "toolkit/sdl/Events.h"
 #include "toolkit/sdl/Window.h"
 #ifdef __EMSCRIPTEN__
@@ -91,6 +92,7 @@ void TForm::SetWindowState(TWindowState s) {
 }
 
 void TForm::SetColor(TColor c) {
+  const detail::ToolkitLock::Entry entry;
   color_ = c;
   // A new colour repaints the form, as on any platform that paints the background.
   window_->Surface().SetBackground(ToRgb(c));
@@ -110,6 +112,7 @@ void TForm::Show() {
 }
 
 void TForm::Repaint() {
+  const detail::ToolkitLock::Entry entry;
   detail::Surface& s = window_->Surface();
   s.Picture().Fill(s.Background());
   window_->Present(true);
@@ -146,6 +149,12 @@ void TApplication::ProcessMessages() {
   ++g_pumps;
   if (g_pumpObserver != nullptr) (*g_pumpObserver)(g_pumps);
   sdl::Pump();
+}
+
+void TApplication::ProcessMessagesOrWait() {
+  ++g_pumps;
+  if (g_pumpObserver != nullptr) (*g_pumpObserver)(g_pumps);
+  sdl::PumpOrWait(g_pumps);
 }
 
 #ifndef __EMSCRIPTEN__

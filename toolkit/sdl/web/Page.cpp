@@ -52,8 +52,16 @@ EM_ASYNC_JS(void, korvel_turn, (), {
   });
 });
 
+// Sleeps `ms` milliseconds, or until korvel_wake_up (input has arrived).
 EM_ASYNC_JS(void, korvel_sleep, (double ms), {
-  await new Promise(function(resolve) { setTimeout(resolve, ms); });
+  await new Promise(function(resolve) {
+    var timer = setTimeout(function() { Module['korvelWake'] = null; resolve(); }, ms);
+    Module['korvelWake'] = function() { clearTimeout(timer); Module['korvelWake'] = null; resolve(); };
+  });
+});
+
+EM_JS(void, korvel_wake_up, (), {
+  if (Module['korvelWake']) Module['korvelWake']();
 });
 
 // Converts the rectangle (x, y, w, h) of a picture of XRGB pixels (width `stride`,
@@ -180,6 +188,8 @@ void TurnIfDue(std::int64_t nowNs) {
   GiveTurn();
   g_lastReadingNs = g_lastTurnNs;  // the time away is not the program's work
 }
+
+void WakeUp() { korvel_wake_up(); }
 
 void SleepUntil(std::int64_t ns) {
   // What was drawn is presented before the sleep when a frame has passed since

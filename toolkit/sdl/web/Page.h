@@ -32,6 +32,8 @@ void TurnIfDue();
 // The program has nothing to do until `ns` on the monotonic clock: presents, and
 // lets the browser run (and the computer idle) until then.
 void SleepUntil(std::int64_t ns);
+// Ends a SleepUntil early: input has arrived (called from SDL's queue watch).
+void WakeUp();
 
 // Copies `part` of `pic` to the canvas, with the picture's origin at (x, y) of the
 // canvas. `layer` 0 is the form's picture, 1 a message box: each keeps its own
