@@ -44,6 +44,7 @@ bool g_wayland = false;
 using Framebuffers = std::vector<std::pair<SDL_Window*, std::unique_ptr<WaylandFramebuffer>>>;
 Framebuffers& g_framebuffers = *new Framebuffers();
 
+#ifndef __EMSCRIPTEN__  // a page has no Wayland framebuffers
 WaylandFramebuffer* FramebufferOf(SDL_Window* window) {
   for (auto& [w, fb] : g_framebuffers) {
     if (w == window) return fb.get();
@@ -53,6 +54,7 @@ WaylandFramebuffer* FramebufferOf(SDL_Window* window) {
   g_framebuffers.emplace_back(window, std::move(fb));
   return g_framebuffers.back().second.get();
 }
+#endif
 
 // Xlib ends the process when its connection to the display breaks (the X server
 // went away), and would do so from inside whatever X call noticed it, exit
