@@ -57,6 +57,9 @@ async function launch() {
     executablePath: process.env.KORVEL_CHROMIUM || '/usr/bin/chromium',
     headless: true,
     args,
+    // Chromium keeps some caches and settings under the home whatever its
+    // profile: in the temporary folder too, so a run leaves nothing behind.
+    env: { ...process.env, HOME: profile, XDG_CONFIG_HOME: profile, XDG_CACHE_HOME: profile },
     timeout: 30000,
     protocolTimeout: 60000,
   });
