@@ -11,6 +11,9 @@
 #include "toolkit/platform/Platform.h"
 #include "toolkit/sdl/Events.h"
 #include "toolkit/sdl/Window.h"
+#ifdef __EMSCRIPTEN__
+#include "toolkit/sdl/web/Page.h"
+#endif
 
 namespace tk {
 
@@ -158,10 +161,15 @@ void TApplication::ProcessMessagesOrWait() {
 }
 
 const std::string& TApplication::Title() const {
+#ifdef __EMSCRIPTEN__
+  // A page's program is named by its page.
+  static const std::string title = ProgramTitle(sdl::web::ProgramName());
+#else
   static const std::string title = [] {
     const std::string name = platform::ProgramName();
     return ProgramTitle(name.empty() ? std::string("korvel") : name);
   }();
+#endif
   return title;
 }
 

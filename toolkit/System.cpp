@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <limits>
@@ -11,6 +12,9 @@
 #include "toolkit/HostText.h"
 #include "toolkit/TestHooks.h"
 #include "toolkit/platform/Platform.h"
+#ifdef __EMSCRIPTEN__
+#include "toolkit/sdl/web/Page.h"
+#endif
 
 namespace tk {
 
@@ -52,7 +56,12 @@ std::int64_t MonotonicNowNs() {
 
 void SleepUntilNs(std::int64_t until) {
   if (const auto& sleep = MonotonicSource().sleepUntil) return sleep(until);
+#ifdef __EMSCRIPTEN__
+  // In a page the browser has its turn meanwhile (and shows what was drawn).
+  sdl::web::SleepUntil(until);
+#else
   platform::SleepUntilNs(until);
+#endif
 }
 
 // What one thread last read from the counter.
@@ -75,7 +84,12 @@ std::int32_t detail::TruncFar(double value) { return Saturate(std::trunc(value))
 
 char DecimalSeparator() {
   // Read once: the user's settings do not change while the program runs.
+#ifdef __EMSCRIPTEN__
+  // In a page the user's locale is the browser's language.
+  static const char separator = DecimalSeparatorFor(sdl::web::DecimalSeparatorUtf8());
+#else
   static const char separator = DecimalSeparatorFor(platform::UserDecimalSeparator());
+#endif
   return separator;
 }
 
@@ -88,8 +102,14 @@ std::string FloatToStr(double value) {
   // which the program may have set itself (setlocale(LC_ALL, "")), so the point
   // and the digits are where they are looked for below.
   char buf[40];
+#ifdef __EMSCRIPTEN__
+  // The browser build's standard library has no to_chars for floating point; its
+  // C library knows only the C locale, whose point snprintf writes.
+  std::string s(buf, static_cast<std::size_t>(std::snprintf(buf, sizeof buf, "%.14e", value)));
+#else
   const auto done = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 14);
   std::string s(buf, done.ptr);
+#endif
   const bool negative = s[0] == '-';
   if (negative) s.erase(0, 1);
   const std::size_t e = s.find('e');
@@ -128,10 +148,15 @@ void SetMonotonicClock(std::function<std::int64_t()> nowNs,
 
 std::uint32_t GetTickCount() {
   if (const auto& source = TickSource()) return source();
-  // The counter only changes at a step. A reader that keeps reading the same value
-  // in a tight loop (a busy wait) sleeps until the next step instead: it then
-  // reads the value it would have read at that moment, at that moment, and the
-  // processor rests meanwhile. Readings far apart never sleep.
+    // The counter only changes at a step. A reader that keeps reading the same value
+    // in a tight loop (a busy wait) sleeps until the next step instead: it then
+    // reads the value it would have read at that moment, at that moment, and the
+    // processor rests meanwhile. Readings far apart never sleep.
+#ifdef __EMSCRIPTEN__
+  // A page paints and takes input only while the program gives the browser its
+  // turn: a loop that only reads the counter gives it once a frame.
+  sdl::web::TurnIfDue();
+#endif
   thread_local TickReader reader;
   std::int64_t ns = MonotonicNowNs();
   std::int64_t step = ns / kStepNs;

@@ -37,7 +37,9 @@ std::int64_t CoarseNowNs();
 void ReadCoarseClock(timespec& ts);
 #else
 namespace detail {
-#if defined(CLOCK_MONOTONIC_COARSE)
+#if defined(__EMSCRIPTEN__)
+constexpr clockid_t kCoarseClock = CLOCK_MONOTONIC;  // a page has only the precise one
+#elif defined(CLOCK_MONOTONIC_COARSE)
 constexpr clockid_t kCoarseClock = CLOCK_MONOTONIC_COARSE;
 #elif defined(CLOCK_MONOTONIC_RAW_APPROX)
 constexpr clockid_t kCoarseClock = CLOCK_MONOTONIC_RAW_APPROX;

@@ -41,6 +41,11 @@ bool PumpFrom(const timespec& now, bool ask = false);
 // Handles everything waiting and returns; asks the display server for new events
 // only when a coarse clock has moved on or something entered SDL's queue.
 inline void Pump() {
+#ifdef __EMSCRIPTEN__
+  // A page's pump decides by its own count when to look at the clock.
+  PumpFrom(PumpGate::now);
+  return;
+#endif
   // Asking the display server costs microseconds; a coarse clock costs nanoseconds.
   timespec& now = PumpGate::now;
   ReadCoarseClock(now);
