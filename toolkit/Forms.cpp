@@ -1,8 +1,5 @@
 #include "toolkit/Forms.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
@@ -11,8 +8,12 @@
 #include "toolkit/Surface.h"
 #include "toolkit/TestHooks.h"
 #include "toolkit/ToolkitLock.h"
+#include "toolkit/platform/Platform.h"
 #include "toolkit/sdl/Events.h"
 #include "toolkit/sdl/Window.h"
+#ifdef __EMSCRIPTEN__
+#include "toolkit/sdl/web/Page.h"
+#endif
 
 namespace tk {
 
@@ -142,9 +143,14 @@ void TApplication::CreateForm(TForm*& ref) {
   ref = form;
 }
 
+namespace {
+// Out of line, so that a pump without an observer needs no stack frame.
+[[gnu::noinline]] void TellPumpObserver() { (*g_pumpObserver)(g_pumps); }
+}  // namespace
+
 void TApplication::ProcessMessages() {
   ++g_pumps;
-  if (g_pumpObserver != nullptr) (*g_pumpObserver)(g_pumps);
+  if (g_pumpObserver != nullptr) TellPumpObserver();
   sdl::Pump();
 }
 
@@ -154,30 +160,16 @@ void TApplication::ProcessMessagesOrWait() {
   sdl::PumpOrWait(g_pumps);
 }
 
-namespace {
-
-// The path of the running executable. When its file was removed or replaced since
-// the start (a program rebuilt while it runs), the kernel marks the link
-// " (deleted)"; the mark is no part of the name.
-std::string ExecutablePath() {
-  char path[4096];
-  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (n <= 0) return "korvel";
-  std::string exe(path, static_cast<std::size_t>(n));
-  constexpr std::string_view kMark = " (deleted)";
-  struct stat running = {};
-  struct stat named = {};
-  const bool same = stat("/proc/self/exe", &running) == 0 && stat(exe.c_str(), &named) == 0 &&
-                    running.st_dev == named.st_dev && running.st_ino == named.st_ino;
-  if (!same && exe.size() > kMark.size() && exe.ends_with(kMark))
-    exe.resize(exe.size() - kMark.size());
-  return exe;
-}
-
-}  // namespace
-
 const std::string& TApplication::Title() const {
-  static const std::string title = ProgramTitle(ExecutablePath());
+#ifdef __EMSCRIPTEN__
+  // A page's program is named by its page.
+  static const std::string title = ProgramTitle(sdl::web::ProgramName());
+#else
+  static const std::string title = [] {
+    const std::string name = platform::ProgramName();
+    return ProgramTitle(name.empty() ? std::string("korvel") : name);
+  }();
+#endif
   return title;
 }
 

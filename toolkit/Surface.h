@@ -2,11 +2,10 @@
 // the last present, and the colour that stands for pixels outside the picture.
 #pragma once
 
-#include <time.h>
-
 #include <cstdint>
 
 #include "toolkit/Bitmap.h"
+#include "toolkit/platform/Platform.h"
 
 namespace tk::detail {
 
@@ -31,6 +30,11 @@ class Surface {
     }
     dirty_ = dirty_.United(visible);
   }
+  // Touch for one pixel on the picture.
+  void TouchPixel(std::int32_t x, std::int32_t y) {
+    if (x >= dirty_.Left && x < dirty_.Right && y >= dirty_.Top && y < dirty_.Bottom) return;
+    Touch({x, y, x + 1, y + 1});
+  }
   const TRect& Dirty() const { return dirty_; }
   void ClearDirty() { dirty_ = {}; }
   // Called at the first change after a present (with `listener`).
@@ -42,11 +46,7 @@ class Surface {
   std::int64_t FirstChangeNs() const { return firstChangeNs_; }
 
   // The monotonic clock, read once a present cycle: cheap enough.
-  static std::int64_t NowNs() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-  }
+  static std::int64_t NowNs() { return platform::PreciseNowNs(); }
 
   // 0x00RRGGBB of the form's colour.
   std::uint32_t Background() const { return background_; }

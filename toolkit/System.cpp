@@ -1,12 +1,8 @@
 #include "toolkit/System.h"
 
-#include <langinfo.h>
-#include <locale.h>
-#include <time.h>
-
-#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <limits>
@@ -15,6 +11,10 @@
 #include "toolkit/Forms.h"
 #include "toolkit/HostText.h"
 #include "toolkit/TestHooks.h"
+#include "toolkit/platform/Platform.h"
+#ifdef __EMSCRIPTEN__
+#include "toolkit/sdl/web/Page.h"
+#endif
 
 namespace tk {
 
@@ -51,18 +51,17 @@ Monotonic& MonotonicSource() {
 
 std::int64_t MonotonicNowNs() {
   if (const auto& now = MonotonicSource().now) return now();
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+  return platform::PreciseNowNs();
 }
 
 void SleepUntilNs(std::int64_t until) {
   if (const auto& sleep = MonotonicSource().sleepUntil) return sleep(until);
-  const timespec ts{static_cast<time_t>(until / 1'000'000'000),
-                    static_cast<long>(until % 1'000'000'000)};
-  // Absolute time: a signal that interrupts the sleep only makes it go on.
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
-  }
+#ifdef __EMSCRIPTEN__
+  // In a page the browser has its turn meanwhile (and shows what was drawn).
+  sdl::web::SleepUntil(until);
+#else
+  platform::SleepUntilNs(until);
+#endif
 }
 
 // What one thread last read from the counter.
@@ -80,27 +79,17 @@ void ShutDownAtExit() { Application.Shutdown(); }
 
 // nearbyint rounds in the current rounding mode, which is round-half-to-even
 // unless a program changes it.
-std::int32_t Round(double value) { return Saturate(std::nearbyint(value)); }
-std::int32_t Trunc(double value) { return Saturate(std::trunc(value)); }
+std::int32_t detail::RoundFar(double value) { return Saturate(std::nearbyint(value)); }
+std::int32_t detail::TruncFar(double value) { return Saturate(std::trunc(value)); }
 
 char DecimalSeparator() {
-  // Read once: the user's locale does not change while the program runs. The
-  // process's own locale stays "C"; only a private locale object is made.
-  static const char separator = [] {
-    char sep = '.';
-    if (locale_t loc = newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(0))) {
-      const char* radix = nl_langinfo_l(RADIXCHAR, loc);
-      const char* codeset = nl_langinfo_l(CODESET, loc);
-      const std::string_view text = radix != nullptr ? radix : "";
-      const bool utf8 = codeset != nullptr && std::string_view(codeset) == "UTF-8";
-      // In another character set only a plain ASCII radix reads the same in UTF-8.
-      if (utf8 || (text.size() == 1 && static_cast<unsigned char>(text[0]) < 0x80)) {
-        sep = DecimalSeparatorFor(text);
-      }
-      freelocale(loc);
-    }
-    return sep;
-  }();
+  // Read once: the user's settings do not change while the program runs.
+#ifdef __EMSCRIPTEN__
+  // In a page the user's locale is the browser's language.
+  static const char separator = DecimalSeparatorFor(sdl::web::DecimalSeparatorUtf8());
+#else
+  static const char separator = DecimalSeparatorFor(platform::UserDecimalSeparator());
+#endif
   return separator;
 }
 
@@ -113,8 +102,14 @@ std::string FloatToStr(double value) {
   // which the program may have set itself (setlocale(LC_ALL, "")), so the point
   // and the digits are where they are looked for below.
   char buf[40];
+#ifdef __EMSCRIPTEN__
+  // The browser build's standard library has no to_chars for floating point; its
+  // C library knows only the C locale, whose point snprintf writes.
+  std::string s(buf, static_cast<std::size_t>(std::snprintf(buf, sizeof buf, "%.14e", value)));
+#else
   const auto done = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 14);
   std::string s(buf, done.ptr);
+#endif
   const bool negative = s[0] == '-';
   if (negative) s.erase(0, 1);
   const std::size_t e = s.find('e');
@@ -153,10 +148,15 @@ void SetMonotonicClock(std::function<std::int64_t()> nowNs,
 
 std::uint32_t GetTickCount() {
   if (const auto& source = TickSource()) return source();
-  // The counter only changes at a step. A reader that keeps reading the same value
-  // in a tight loop (a busy wait) sleeps until the next step instead: it then
-  // reads the value it would have read at that moment, at that moment, and the
-  // processor rests meanwhile. Readings far apart never sleep.
+    // The counter only changes at a step. A reader that keeps reading the same value
+    // in a tight loop (a busy wait) sleeps until the next step instead: it then
+    // reads the value it would have read at that moment, at that moment, and the
+    // processor rests meanwhile. Readings far apart never sleep.
+#ifdef __EMSCRIPTEN__
+  // A page paints and takes input only while the program gives the browser its
+  // turn: a loop that only reads the counter gives it once a frame.
+  sdl::web::TurnIfDue();
+#endif
   thread_local TickReader reader;
   std::int64_t ns = MonotonicNowNs();
   std::int64_t step = ns / kStepNs;

@@ -2,11 +2,7 @@
 
 #include <mutex>
 
-#if defined(__linux__)
-#include <linux/membarrier.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-#endif
+#include "toolkit/platform/Platform.h"
 
 namespace tk::detail {
 
@@ -24,9 +20,7 @@ bool g_expedited = false;
 // thread's mark, if made, is then visible to this thread, or the main thread
 // will see this thread's flag.
 void ProcessWideBarrier() {
-#if defined(__linux__)
-  if (g_expedited && syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0) == 0) return;
-#endif
+  if (g_expedited && platform::ProcessBarrier()) return;
   std::atomic_thread_fence(std::memory_order_seq_cst);
 }
 
@@ -34,10 +28,8 @@ void ProcessWideBarrier() {
 
 void ToolkitLock::Prepare() {
   static const bool prepared = [] {
-#if defined(__linux__)
-    // Registered once; where the kernel lacks it, both sides use full fences.
-    g_expedited = syscall(SYS_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
-#endif
+    // Registered once; where the system lacks it, both sides use full fences.
+    g_expedited = platform::PrepareProcessBarrier();
     ordering_ = g_expedited ? Ordering::CompilerBarrier : Ordering::FullFence;
     return true;
   }();

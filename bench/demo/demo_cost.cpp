@@ -6,7 +6,6 @@
 // sleep until each step) and the run prints its pace, the whole process's CPU
 // share (all threads) and the presents.
 // Usage: korvel-demo-cost [SECONDS] [--real-counter]
-#include <sys/resource.h>
 #include <time.h>
 
 #include <chrono>
@@ -42,11 +41,17 @@ std::int64_t g_workCpuStartNs = 0;
 bool g_measuring = false;
 bool g_started = false;
 
-std::int64_t ThreadCpuNs() {
+std::int64_t CpuNs(clockid_t clock) {
   timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  clock_gettime(clock, &ts);
   return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
 }
+
+std::int64_t ThreadCpuNs() { return CpuNs(CLOCK_THREAD_CPUTIME_ID); }
+
+// User and system time of all the process's threads (also on Windows, through
+// mingw-w64's POSIX threads).
+std::int64_t ProcessCpuNs() { return CpuNs(CLOCK_PROCESS_CPUTIME_ID); }
 
 std::uint32_t RealTicks() {
   // The same 64 Hz millisecond count as the toolkit's own counter.
@@ -89,8 +94,7 @@ int main(int argc, char** argv) {
   auto* mouse = new Maus();
 
   tk::hooks::ResetPresentStats();
-  rusage usageBefore{};
-  getrusage(RUSAGE_SELF, &usageBefore);
+  const std::int64_t cpuBeforeNs = ProcessCpuNs();
   const auto start = Clock::now();
   const auto end =
       start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
@@ -111,11 +115,7 @@ int main(int argc, char** argv) {
                                                     static_cast<double>(presents.Presents)
                                               : 0.0;
   if (realCounter) {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto secondsOf = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
-    const double cpu = secondsOf(usage.ru_utime) + secondsOf(usage.ru_stime) -
-                       secondsOf(usageBefore.ru_utime) - secondsOf(usageBefore.ru_stime);
+    const double cpu = static_cast<double>(ProcessCpuNs() - cpuBeforeNs) / 1e9;
     std::printf(
         "turns=%ld seconds=%.2f steps_per_second_per_ball=%.1f process_cpu_share_percent=%.2f "
         "presents_per_second=%.1f pixels_per_present=%.0f max_present_latency_ms=%.1f\n",

@@ -21,18 +21,18 @@ export PKG_CONFIG_PATH="$prefix/lib/pkgconfig${PKG_CONFIG_PATH:+:$PKG_CONFIG_PAT
 # shellcheck disable=SC2046
 c++ -o "$work/hello-pc" "$source_dir/consumer/hello.cpp" $(pkg-config --cflags --libs korvel)
 SDL_VIDEODRIVER=dummy timeout 30 "$work/hello-pc"
-echo "== no font library at run time (the face is built in)"
-if grep -E '^Requires.*(SDL2_ttf|fontconfig|freetype)' "$prefix/lib/pkgconfig/korvel.pc"; then
-    echo "korvel.pc asks for a font library" >&2
+echo "== no font library (the face is built in), no PNG library"
+if grep -E '^Requires.*(SDL2_ttf|fontconfig|freetype|png)' "$prefix/lib/pkgconfig/korvel.pc"; then
+    echo "korvel.pc asks for a font or PNG library" >&2
     exit 1
 fi
-if grep -E -i 'ttf|fontconfig|freetype' "$prefix/lib/cmake/Korvel/KorvelConfig.cmake"; then
-    echo "the CMake package asks for a font library" >&2
+if grep -E -i 'ttf|fontconfig|freetype|png' "$prefix/lib/cmake/Korvel/KorvelConfig.cmake"; then
+    echo "the CMake package asks for a font or PNG library" >&2
     exit 1
 fi
 for program in "$work/cmake-build/hello" "$work/hello-pc"; do
-    if readelf -d "$program" | grep -E 'NEEDED.*(SDL2_ttf|fontconfig|freetype)'; then
-        echo "$program needs a font library" >&2
+    if readelf -d "$program" | grep -E 'NEEDED.*(SDL2_ttf|fontconfig|freetype|png)'; then
+        echo "$program needs a font or PNG library" >&2
         exit 1
     fi
 done

@@ -17,7 +17,6 @@
 
 #include "mTAnwendung.h"
 #include "toolkit/TestHooks.h"
-#include "toolkit/TextFace.h"
 #include "toolkit/sdl/Inject.h"
 #include "unit/ChildProcess.h"
 
@@ -122,11 +121,7 @@ void RunDemonstration(Fault kind, std::uint64_t pump, Fault laterKind = Fault::C
 
 class FaultAtEveryPump : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    InstallHooks();
-    // Loaded once here, so that no child has to load the font itself.
-    (void)tk::TextFace::Default();
-  }
+  static void SetUpTestSuite() { InstallHooks(); }
 
   void SetUp() override {
     // Each child must start as a fresh program: no window yet, no pump counted.

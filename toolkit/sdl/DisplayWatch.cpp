@@ -3,29 +3,13 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
-#if !defined(_WIN32)
-#include <dlfcn.h>
-#include <poll.h>
-#include <unistd.h>
-#endif
-
 namespace tk::sdl {
-
-#if !defined(_WIN32)
 
 namespace {
 
-// A function of a client library SDL has loaded already (privately: not in the
+// The file descriptor of the display connection, or -1. The client library's
+// functions come from the one SDL has loaded already (privately: not in the
 // global namespace of symbols).
-void* LoadedFunction(const char* library, const char* name) {
-  void* lib = dlopen(library, RTLD_NOW | RTLD_NOLOAD);
-  if (lib == nullptr) return nullptr;
-  void* fn = dlsym(lib, name);
-  dlclose(lib);  // still loaded: SDL holds it
-  return fn;
-}
-
-// The file descriptor of the display connection, or -1.
 int ConnectionFd(SDL_Window* window) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
@@ -34,14 +18,16 @@ int ConnectionFd(SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_X11)
     case SDL_SYSWM_X11: {
       using Fn = int (*)(void*);
-      auto fn = reinterpret_cast<Fn>(LoadedFunction("libX11.so.6", "XConnectionNumber"));
+      auto fn =
+          reinterpret_cast<Fn>(platform::LibrarySymbol("libX11.so.6", "XConnectionNumber", false));
       return fn != nullptr ? fn(info.info.x11.display) : -1;
     }
 #endif
 #if defined(SDL_VIDEO_DRIVER_WAYLAND)
     case SDL_SYSWM_WAYLAND: {
       using Fn = int (*)(void*);
-      auto fn = reinterpret_cast<Fn>(LoadedFunction("libwayland-client.so.0", "wl_display_get_fd"));
+      auto fn = reinterpret_cast<Fn>(
+          platform::LibrarySymbol("libwayland-client.so.0", "wl_display_get_fd", false));
       return fn != nullptr ? fn(info.info.wl.display) : -1;
     }
 #endif
@@ -56,7 +42,7 @@ void DisplayWatch::Start(SDL_Window* window, void (*raise)()) {
   const int fd = ConnectionFd(window);
   if (fd < 0) return;
   instance_ = new DisplayWatch(fd, raise);
-  if (instance_->stopPipe_[0] < 0) {
+  if (!instance_->wait_.Ready()) {
     delete instance_;
     instance_ = nullptr;
   }
@@ -75,25 +61,19 @@ void DisplayWatch::Asked() {
 
 bool DisplayWatch::WaitForData(std::int64_t timeoutNs) {
   if (instance_ == nullptr) return false;
-  pollfd fd{instance_->fd_, POLLIN, 0};
-  const int ms = static_cast<int>((timeoutNs + 999'999) / 1'000'000);
-  (void)poll(&fd, 1, ms);  // interrupted or timed out: the caller asks the server anyway
+  // Interrupted or timed out: the caller asks the server anyway.
+  platform::WaitReadable(instance_->fd_, timeoutNs);
   return true;
 }
 
 DisplayWatch::DisplayWatch(int fd, void (*raise)()) : fd_(fd), raise_(raise) {
-  if (pipe(stopPipe_) != 0) {
-    stopPipe_[0] = stopPipe_[1] = -1;
-    return;
-  }
-  thread_ = std::thread([this] { Run(); });
+  if (wait_.Ready()) thread_ = std::thread([this] { Run(); });
 }
 
 DisplayWatch::~DisplayWatch() {
   if (thread_.joinable()) {
     stop_.store(true);
-    const char byte = 0;
-    (void)!write(stopPipe_[1], &byte, 1);
+    wait_.Wake();
     asked_.fetch_add(1);
     asked_.notify_one();
     // A lost display ends the process from whichever thread noticed it.
@@ -103,17 +83,11 @@ DisplayWatch::~DisplayWatch() {
       thread_.join();
     }
   }
-  for (const int end : stopPipe_) {
-    if (end >= 0) close(end);
-  }
 }
 
 void DisplayWatch::Run() {
   while (!stop_.load()) {
-    pollfd fds[2] = {{fd_, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
-    if (poll(fds, 2, -1) < 0) continue;  // interrupted by a signal
-    if (fds[1].revents != 0 || stop_.load()) return;
-    if (fds[0].revents == 0) continue;
+    if (!wait_.WaitForData(fd_) || stop_.load()) return;
     // The data stays readable until the main thread has read it: raise the flag
     // once, then wait until the pump has asked the server.
     const std::uint32_t seen = asked_.load(std::memory_order_acquire);
@@ -124,17 +98,5 @@ void DisplayWatch::Run() {
     }
   }
 }
-
-#else
-
-void DisplayWatch::Start(SDL_Window*, void (*)()) {}
-void DisplayWatch::Stop() {}
-void DisplayWatch::Asked() {}
-bool DisplayWatch::WaitForData(std::int64_t) { return false; }
-DisplayWatch::DisplayWatch(int fd, void (*raise)()) : fd_(fd), raise_(raise) {}
-DisplayWatch::~DisplayWatch() = default;
-void DisplayWatch::Run() {}
-
-#endif
 
 }  // namespace tk::sdl

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <thread>
 
+#include "toolkit/platform/Platform.h"
+
 struct SDL_Window;
 
 namespace tk::sdl {
@@ -37,7 +39,7 @@ class DisplayWatch {
   void Run();
 
   int fd_;
-  int stopPipe_[2] = {-1, -1};
+  platform::ConnectionWait wait_;
   void (*raise_)();
   std::atomic<bool> data_{false};
   std::atomic<std::uint32_t> asked_{0};

@@ -10,8 +10,9 @@
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <SDL_syswm.h>
 #include <X11/Xutil.h>
-#include <dlfcn.h>
 #endif
+
+#include "toolkit/platform/Platform.h"
 
 namespace tk::sdl {
 
@@ -31,12 +32,11 @@ unsigned long FindTrueColorVisual(SDL_Window* window, int& depth) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return 0;
-  void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
-  if (xlib == nullptr) return 0;
   using GetVisualInfo = XVisualInfo* (*)(Display*, long, XVisualInfo*, int*);
   using Free = int (*)(void*);
-  auto getVisualInfo = reinterpret_cast<GetVisualInfo>(dlsym(xlib, "XGetVisualInfo"));
-  auto xfree = reinterpret_cast<Free>(dlsym(xlib, "XFree"));
+  auto getVisualInfo = reinterpret_cast<GetVisualInfo>(
+      platform::LibrarySymbol("libX11.so.6", "XGetVisualInfo", false));
+  auto xfree = reinterpret_cast<Free>(platform::LibrarySymbol("libX11.so.6", "XFree", false));
   unsigned long found = 0;
   if (getVisualInfo != nullptr && xfree != nullptr) {
     XVisualInfo want{};
@@ -58,7 +58,6 @@ unsigned long FindTrueColorVisual(SDL_Window* window, int& depth) {
       xfree(all);
     }
   }
-  dlclose(xlib);  // still loaded: SDL holds it
   return found;
 }
 #endif

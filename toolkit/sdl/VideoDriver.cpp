@@ -1,60 +1,17 @@
 #include "toolkit/sdl/VideoDriver.h"
 
 #include <SDL.h>
-#include <dlfcn.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
+#include "toolkit/platform/Platform.h"
 #include "toolkit/sdl/Wayland.h"
 
 namespace tk::sdl {
 
 namespace {
-
-// Standard error redirected into a temporary file while a driver starts: Xlib
-// and the Wayland client library print their reasons there, and those belong
-// in our one message, not in lines of their own before it.
-class CapturedStderr {
- public:
-  CapturedStderr() {
-    std::fflush(stderr);
-    file_ = std::tmpfile();
-    if (file_ == nullptr) return;
-    saved_ = dup(STDERR_FILENO);
-    if (saved_ < 0 || dup2(fileno(file_), STDERR_FILENO) < 0) {
-      if (saved_ >= 0) close(saved_);
-      saved_ = -1;
-      std::fclose(file_);
-      file_ = nullptr;
-    }
-  }
-  ~CapturedStderr() { Finish(); }
-  CapturedStderr(const CapturedStderr&) = delete;
-  CapturedStderr& operator=(const CapturedStderr&) = delete;
-
-  // Restores standard error; returns what was written meanwhile.
-  std::string Finish() {
-    std::string text;
-    if (file_ == nullptr) return text;
-    std::fflush(stderr);
-    dup2(saved_, STDERR_FILENO);
-    close(saved_);
-    std::rewind(file_);
-    char chunk[512];
-    std::size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, file_)) > 0) text.append(chunk, n);
-    std::fclose(file_);
-    file_ = nullptr;
-    return text;
-  }
-
- private:
-  std::FILE* file_ = nullptr;
-  int saved_ = -1;
-};
 
 std::string Env(const char* name) {
   const char* v = std::getenv(name);
@@ -86,16 +43,16 @@ bool ProbeX11(std::string& why) {
     why = "DISPLAY is not set";
     return false;
   }
-  // SDL links Xlib, so this finds the copy in memory.
-  void* xlib = dlopen("libX11.so.6", RTLD_NOW);
-  if (xlib == nullptr) return true;  // SDL's own start says what is missing
+  // SDL links Xlib, so this finds the copy in memory; a missing one is for SDL's
+  // own start to report.
   using Open = void* (*)(const char*);
   using Close = int (*)(void*);
-  auto open = reinterpret_cast<Open>(dlsym(xlib, "XOpenDisplay"));
-  auto close = reinterpret_cast<Close>(dlsym(xlib, "XCloseDisplay"));
+  auto open = reinterpret_cast<Open>(platform::LibrarySymbol("libX11.so.6", "XOpenDisplay", true));
+  auto close =
+      reinterpret_cast<Close>(platform::LibrarySymbol("libX11.so.6", "XCloseDisplay", true));
   bool ok = true;
   if (open != nullptr && close != nullptr) {
-    CapturedStderr capture;  // Xlib prints why a server refused us
+    platform::CapturedStderr capture;  // Xlib prints why a server refused us
     void* connection = open(nullptr);
     const std::string said = OneLine(capture.Finish());
     if (connection != nullptr) {
@@ -106,7 +63,6 @@ bool ProbeX11(std::string& why) {
       ok = false;
     }
   }
-  dlclose(xlib);
   return ok;
 }
 
@@ -122,7 +78,7 @@ bool Usable(const std::string& driver, std::string& why) {
 bool Start(const std::string& driver, std::string& why) {
   if (!Usable(driver, why)) return false;
   SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver.c_str(), SDL_HINT_OVERRIDE);
-  CapturedStderr capture;
+  platform::CapturedStderr capture;
   const bool started = SDL_Init(SDL_INIT_VIDEO) == 0;
   const std::string printed = capture.Finish();
   if (started) {
@@ -142,7 +98,16 @@ bool OpenVideo(std::string& reason) {
   std::vector<std::string> drivers;
   const std::string named = Env("SDL_VIDEODRIVER");
   if (named.empty()) {
+    // The systems with one display system each have SDL's driver for it.
+#if defined(_WIN32)
+    drivers = {"windows"};
+#elif defined(__APPLE__)
+    drivers = {"cocoa"};
+#elif defined(__EMSCRIPTEN__)
+    drivers = {"emscripten"};
+#else
     drivers = {"x11", "wayland"};
+#endif
   } else {
     std::size_t start = 0;
     while (start <= named.size()) {

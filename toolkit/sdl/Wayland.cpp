@@ -3,14 +3,10 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include "toolkit/platform/Platform.h"
 #include "toolkit/sdl/WaylandClient.h"
 
 #if KORVEL_HAS_WAYLAND
-#include <dlfcn.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -27,13 +23,12 @@ namespace {
 
 bool LoadClientLibrary() {
   static const bool loaded = [] {
-    // SDL links the library, so this finds the copy in memory; the handle is
-    // kept for the life of the process.
-    void* lib = dlopen("libwayland-client.so.0", RTLD_NOW);
-    if (lib == nullptr) return false;
+    // SDL links the library, so this finds the copy in memory; it stays loaded
+    // for the life of the process.
     bool all = true;
-#define KORVEL_RESOLVE(name)                                                    \
-  korvel_##name = reinterpret_cast<decltype(korvel_##name)>(dlsym(lib, #name)); \
+#define KORVEL_RESOLVE(name)                                           \
+  korvel_##name = reinterpret_cast<decltype(korvel_##name)>(           \
+      platform::LibrarySymbol("libwayland-client.so.0", #name, true)); \
   all = all && korvel_##name != nullptr;
     KORVEL_WL_FUNCTIONS(KORVEL_RESOLVE)
     KORVEL_WL_INTERFACES(KORVEL_RESOLVE)
@@ -70,8 +65,7 @@ bool ProbeWayland(std::string& reason) {
       }
       path = std::string(runtime) + "/" + path;
     }
-    struct stat st {};
-    if (stat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode)) {
+    if (!platform::IsSocket(path)) {
       reason = "no compositor at " + path + (named ? "" : " (WAYLAND_DISPLAY is not set)");
       return false;
     }
@@ -216,7 +210,7 @@ void WaylandFramebuffer::Release() {
     if (buffers_[i].Handle != nullptr) wl_buffer_destroy(buffers_[i].Handle);
     buffers_[i] = Buffer{};
   }
-  if (memory_ != nullptr) munmap(memory_, memorySize_);
+  platform::UnmapSharedMemory(memory_, memorySize_);
   memory_ = nullptr;
   memorySize_ = 0;
   width_ = height_ = 0;
@@ -227,20 +221,12 @@ bool WaylandFramebuffer::Allocate(std::int32_t width, std::int32_t height) {
   const std::size_t bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
   const std::size_t total = bytes * kBuffers;
   if (total > static_cast<std::size_t>(INT32_MAX)) return false;  // the pool's size limit
-  const int fd = memfd_create("korvel-framebuffer", MFD_CLOEXEC);
-  if (fd < 0) return false;
-  if (ftruncate(fd, static_cast<off_t>(total)) != 0) {
-    close(fd);
-    return false;
-  }
-  void* memory = mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-  if (memory == MAP_FAILED) {
-    close(fd);
-    return false;
-  }
+  int fd = -1;
+  void* memory = platform::MapSharedMemory(total, fd);
+  if (memory == nullptr) return false;
   wl_shm_pool* pool = wl_shm_create_pool(shm_, fd, static_cast<std::int32_t>(total));
   wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(pool), queue_);
-  close(fd);  // the compositor has its own copy of the descriptor once sent
+  platform::CloseFile(fd);  // the compositor has its own copy of the descriptor once sent
   memory_ = memory;
   memorySize_ = total;
   width_ = width;

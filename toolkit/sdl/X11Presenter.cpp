@@ -2,35 +2,19 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
-#include <time.h>
 
 #include <cstring>
 
 #include "toolkit/ToolkitLock.h"
+#include "toolkit/platform/Platform.h"
 #include "toolkit/sdl/Window.h"
 
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <dlfcn.h>
 #endif
 
 namespace tk::sdl {
-
-namespace {
-
-void SleepUntil(std::int64_t ns) {
-  const timespec ts{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
-  clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr);
-}
-
-std::int64_t NowNs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-}
-
-}  // namespace
 
 #if defined(SDL_VIDEO_DRIVER_X11)
 
@@ -49,10 +33,9 @@ struct Xlib {
   decltype(&XSync) sync = nullptr;
 
   bool Load() {
-    void* lib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
-    if (lib == nullptr) return false;
-    auto get = [lib](auto& fn, const char* name) {
-      fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));
+    auto get = [](auto& fn, const char* name) {
+      fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(
+          platform::LibrarySymbol("libX11.so.6", name, false));
       return fn != nullptr;
     };
     const bool ok =
@@ -61,7 +44,6 @@ struct Xlib {
         get(listPixmapFormats, "XListPixmapFormats") && get(free, "XFree") &&
         get(createGC, "XCreateGC") && get(freeGC, "XFreeGC") && get(createImage, "XCreateImage") &&
         get(putImage, "XPutImage") && get(sync, "XSync");
-    dlclose(lib);  // still loaded: SDL holds it
     return ok;
   }
 };
@@ -175,18 +157,18 @@ void X11Presenter::Run() {
     // Present when the frame has passed, unless the main thread, still drawing,
     // does it first at its pump.
     const std::int64_t due = dueNs_.load(std::memory_order_relaxed);
-    if (NowNs() < due) SleepUntil(due);
+    if (platform::PreciseNowNs() < due) platform::SleepUntilNs(due);
     if (stop_.load()) return;
     // Only while the program waits: between two drawing steps (a disc wiped, the
     // next not yet drawn) the picture is half done, and the main thread presents
     // at its next pump anyway.
     const std::uint32_t epoch = detail::ToolkitLock::Epoch();
-    SleepUntil(NowNs() + 50'000);
+    platform::SleepUntilNs(platform::PreciseNowNs() + 50'000);
     if (detail::ToolkitLock::Epoch() != epoch) continue;
     const bool ran = detail::ToolkitLock::RunWhileOutside([this] { window_.PresentForHelper(); });
     // Inside the toolkit the main thread presents at its next pump; look again
     // shortly in case it leaves without one (a drawing step ends, then a wait).
-    if (!ran) SleepUntil(NowNs() + 200'000);
+    if (!ran) platform::SleepUntilNs(platform::PreciseNowNs() + 200'000);
   }
 }
 

@@ -75,7 +75,7 @@ void Perform(const Action& a) {
 }
 
 bool Install() {
-  SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);
+  SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);  // SDL's own: the C library may have none
   auto now = new std::uint32_t(0);
   tk::hooks::SetTickSource([now] { return *now += 16; });
   tk::hooks::SetMessageBoxHook([](const tk::hooks::MessageBoxCall& call) {
