@@ -23,6 +23,67 @@ int FromUnicode(char32_t cp) {
   return -1;
 }
 
+namespace {
+
+// The code point of the valid UTF-8 sequence at s[i] (at least two bytes, not
+// overlong, no surrogate, at most U+10FFFF) and its length; length 0 otherwise.
+struct Sequence {
+  char32_t Cp = 0;
+  std::size_t Length = 0;
+};
+
+Sequence MultiByteAt(std::string_view s, std::size_t i) {
+  const auto b = static_cast<unsigned char>(s[i]);
+  std::size_t len = 0;
+  char32_t cp = 0;
+  if ((b & 0xE0) == 0xC0) {
+    len = 2;
+    cp = b & 0x1F;
+  } else if ((b & 0xF0) == 0xE0) {
+    len = 3;
+    cp = b & 0x0F;
+  } else if ((b & 0xF8) == 0xF0) {
+    len = 4;
+    cp = b & 0x07;
+  } else {
+    return {};
+  }
+  if (s.size() - i < len) return {};
+  for (std::size_t k = 1; k < len; ++k) {
+    const auto c = static_cast<unsigned char>(s[i + k]);
+    if ((c & 0xC0) != 0x80) return {};
+    cp = (cp << 6) | (c & 0x3F);
+  }
+  static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (cp < kLeast[len] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return {};
+  return {cp, len};
+}
+
+}  // namespace
+
+std::string_view FromUtf8OrBytes(std::string_view text, std::string& storage) {
+  // Text without a valid multi-byte sequence stays as it is: no copy.
+  std::size_t i = 0;
+  for (; i < text.size(); ++i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b >= 0xC2 && b < 0xF5 && MultiByteAt(text, i).Length != 0) break;
+  }
+  if (i == text.size()) return text;
+  storage.assign(text.substr(0, i));
+  while (i < text.size()) {
+    const Sequence seq = MultiByteAt(text, i);
+    const int byte = seq.Length != 0 ? FromUnicode(seq.Cp) : -1;
+    if (byte >= 0) {
+      storage.push_back(static_cast<char>(byte));
+      i += seq.Length;
+    } else {
+      storage.push_back(text[i]);
+      ++i;
+    }
+  }
+  return storage;
+}
+
 std::string FromUtf8(std::string_view s) {
   std::string out;
   std::size_t i = 0;

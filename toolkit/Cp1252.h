@@ -14,6 +14,12 @@ int FromUnicode(char32_t cp);
 // Each code point of a UTF-8 text that the set has, as its byte; the others (and
 // malformed sequences) are dropped.
 std::string FromUtf8(std::string_view utf8);
+// Text that may mix UTF-8 and Windows-1252, as the canvas writes it: each valid
+// UTF-8 sequence of a character the set has becomes that character's byte; every
+// other byte (ASCII, typed Windows-1252, malformed or foreign sequences) stays as
+// it is. Returns `text` itself when it holds no UTF-8 sequence to convert, and
+// otherwise the converted text in `storage`.
+std::string_view FromUtf8OrBytes(std::string_view text, std::string& storage);
 
 }  // namespace tk::cp1252
 
