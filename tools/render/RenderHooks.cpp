@@ -5,9 +5,11 @@
 // PNG. The program itself stays as it is.
 //
 //   KORVEL_RENDER_SCRIPT  file of lines "<pump> <action> [args]" ('#' starts a comment):
-//                         down|up|click|rightclick|doubleclick|move X Y,
+//                         down|up|rightdown|rightup|click|rightclick|doubleclick|move X Y
+//                         (a click's button comes up 20 pumps after it went down),
 //                         text REST-OF-LINE (typed as UTF-8), key NAME-OR-SDL-KEYCODE
-//                         (Left, Right, Up, Down, Return, Tab, Escape, F1, a, ...),
+//                         (Left, Right, Up, Down, Return, Tab, Escape, F1, Space, a, ...;
+//                         a printable key types its character too),
 //                         snapshot (saves the picture now), quit (saves, then ends)
 //   KORVEL_RENDER_OUT     the PNG to write: at "snapshot", "quit", at "Beenden" and
 //                         when the program ends (however it ends)
@@ -75,18 +77,25 @@ std::int32_t KeyCode(const Action& a) {
   return k;
 }
 
-void Perform(const Action& a) {
+// How many pumps a click's button stays down.
+constexpr std::uint64_t kClickPumps = 20;
+
+void Perform(std::uint64_t pump, const Action& a) {
   namespace in = tk::sdl::inject;
   const int x = Int(a, 0), y = Int(a, 1);
   if (a.Name == "down") {
     in::MouseDown(tk::mbLeft, x, y);
   } else if (a.Name == "up") {
     in::MouseUp(tk::mbLeft, x, y);
-  } else if (a.Name == "click") {
-    in::MouseDown(tk::mbLeft, x, y);
-    in::MouseUp(tk::mbLeft, x, y);
-  } else if (a.Name == "rightclick") {
+  } else if (a.Name == "click" || a.Name == "rightclick") {
+    // The button comes up some pumps later, as under a person's finger: a program
+    // that watches LeftDown sees it down.
+    in::MouseDown(a.Name == "click" ? tk::mbLeft : tk::mbRight, x, y);
+    Script().emplace(pump + kClickPumps,
+                     Action{a.Name == "click" ? "up" : "rightup", a.Args, a.Line});
+  } else if (a.Name == "rightdown") {
     in::MouseDown(tk::mbRight, x, y);
+  } else if (a.Name == "rightup") {
     in::MouseUp(tk::mbRight, x, y);
   } else if (a.Name == "move") {
     in::MouseMove(x, y);
@@ -97,6 +106,8 @@ void Perform(const Action& a) {
   } else if (a.Name == "key") {
     const std::int32_t k = KeyCode(a);
     in::KeyDown(k);
+    // A printable key also types its character, as a keyboard does.
+    if (k >= 32 && k < 127) in::Text(std::string(1, static_cast<char>(k)));
     in::KeyUp(k);
   } else if (a.Name == "snapshot") {
     Snapshot();
@@ -106,8 +117,9 @@ void Perform(const Action& a) {
   }
 }
 
-const char* const kActions[] = {"down",        "up",   "click", "rightclick", "move",
-                                "doubleclick", "text", "key",   "snapshot",   "quit"};
+const char* const kActions[] = {"down",  "up",         "rightdown", "rightup",
+                                "click", "rightclick", "move",      "doubleclick",
+                                "text",  "key",        "snapshot",  "quit"};
 
 bool Known(const std::string& name) {
   for (const char* k : kActions) {
@@ -163,8 +175,12 @@ bool Install() {
   const std::uint64_t last = Script().empty() ? 0 : Script().rbegin()->first;
   const std::uint64_t stop = last + limit;
   tk::hooks::SetPumpObserver([stop](std::uint64_t pump) {
+    // Taken out first: a click adds its button's release to the script.
+    std::vector<Action> now;
     auto [first, end] = Script().equal_range(pump);
-    for (auto it = first; it != end; ++it) Perform(it->second);
+    for (auto it = first; it != end; ++it) now.push_back(it->second);
+    Script().erase(first, end);
+    for (const Action& a : now) Perform(pump, a);
     if (pump == stop) {
       std::fprintf(stderr, "render: the program still runs at pump %llu; stopped\n",
                    static_cast<unsigned long long>(pump));
