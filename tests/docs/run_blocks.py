@@ -14,7 +14,8 @@ by their language and by the HTML comments on the lines right above them:
 
   cpp    a whole program: built with pkg-config's korvel-render (-Wall -Wextra
          -Werror) and run headless under the renderer with its input; it must
-         end with exit code 0 by itself (a program still waiting fails)
+         end with exit code 0 by itself (a program still waiting fails), and
+         not before its last input (a program that did not wait for it fails)
   cmake  needs a file name; used by the shell blocks that build with it
   sh     run or not run, as its comment says; shell blocks of one document run one
          after the other with the exported variables of the ones before, and a
@@ -176,6 +177,14 @@ class Checker:
         if r.returncode != 0:
             self.fail(b, f"exit code {r.returncode}:\n{r.stdout}{r.stderr}")
             return None
+        # A program given input must still be running when the last of it comes:
+        # one that ended before did not wait for it.
+        if actions:
+            last = max(int(a.split()[0]) for a in actions)
+            m = re.search(r"render: the program ended at pump (\d+)", r.stderr)
+            if m is None or int(m.group(1)) < last:
+                self.fail(b, f"ended before its input at pump {last}:\n{r.stderr}")
+                return None
         self.ok(b, "built and ran" + (f" with input {'; '.join(actions)}" if actions else ""))
         return r.stdout
 

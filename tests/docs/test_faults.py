@@ -22,6 +22,7 @@ want = [
     (r"FAIL .*faults\.md:\d+: unknown language 'python'", "an unknown language"),
     (r"FAIL .*faults\.md:\d+: the program printed", "output unlike the block"),
     (r"FAIL .*faults\.md:\d+: a C\+\+ block must be a whole program", "a fragment"),
+    (r"FAIL .*faults\.md:\d+: ended before its input at pump 5000", "a program that does not wait"),
     (r"ok   .*faults\.md:\d+: built and ran", "the good program"),
 ]
 missing = [what for pattern, what in want if not re.search(pattern, r.stdout)]
