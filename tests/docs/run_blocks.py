@@ -140,7 +140,7 @@ class Checker:
             elif lang in ("", "text"):
                 if "output" in b.marks:
                     if last_output is None:
-                        self.fail(b, "an output block with no program above it")
+                        self.fail(b, "no output to compare: no program above it, or it failed")
                     elif last_output != b.text:
                         self.fail(b, f"the program printed\n{last_output}instead of\n{b.text}")
                     else:
