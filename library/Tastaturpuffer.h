@@ -19,8 +19,10 @@ class Tastaturpuffer {
   void HandleKeyPress(tk::TObject* Sender, char& Key);
   // The event pump: the window handles every pending event, then it returns.
   void ProcessEvents();
-  void Append(unsigned char Code);
+  void Append(unsigned char Code);  // adds a code to Buffer, as a key would
 
+  // Every key so far, as codes: characters in Windows-1252, Enter 0 then 13,
+  // Tab 16 then 9, F1..F12 1..12, arrows 23..27; never emptied by the library.
   std::string Buffer;
 };
 
