@@ -247,7 +247,9 @@ void Stift::Print(const std::string& text) {
   } else {
     PenUp();
   }
-  FillBrush->SetColor(PenColor);
+  // The fill colour goes back to the mode's own: in Erase mode figures are filled
+  // with the background, in the other modes with the pen's colour.
+  FillBrush->SetColor(Mode == DrawMode::Erase ? BackgroundColor : PenColor);
 }
 
 void Stift::WriteText(const std::string& text) {

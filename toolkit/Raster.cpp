@@ -96,12 +96,12 @@ std::uint32_t PatternRow(FillPattern p, i64 y) {
   switch (p) {
     case FillPattern::None: return 0;
     case FillPattern::Solid: return 0xFF;
-    case FillPattern::Horizontal:  // row 0 of every 8
-      return ry == 0 ? 0xFF : 0;
+    case FillPattern::Horizontal:  // row 3 of every 8
+      return ry == 3 ? 0xFF : 0;
     case FillPattern::BDiagonal:  // "/": (x + y) mod 8 == 7
       return 1u << (7 - ry);
-    case FillPattern::Cross:  // row 0 and column 0 of every 8
-      return ry == 0 ? 0xFF : 0x01;
+    case FillPattern::Cross:  // row 3 and column 4 of every 8
+      return ry == 3 ? 0xFF : 0x10;
   }
   return 0;
 }
@@ -175,10 +175,14 @@ struct Box {
 // ---- Lines -----------------------------------------------------------------------
 
 // Bresenham along the major axis: the step-i pixel (0 <= i < n) sits at minor offset
-// off(i) = round(i * dm / n) = floor((2*i*dm + n - 1) / 2n), halves rounded towards
-// the start, which is what the textbook incremental form produces (it takes the minor
-// step only when the error term is positive). The closed form lets a clipped line
-// start at its first visible pixel with exactly the error it would have had there.
+// off(i) = floor((2*i*dm + bias) / 2n), the nearest whole offset to i * dm / n. Where
+// the ideal line passes exactly half-way between two pixels the lower coordinate wins
+// (the upper pixel of an x-major line, the left one of a y-major line): bias = n - 1
+// when the minor coordinate grows (the half rounds down, towards the start) and n when
+// it shrinks (the half rounds up, away from the start). So a line covers the same
+// pixels whichever end it starts from, and a not-xor line drawn back the other way
+// wipes itself. The closed form lets a clipped line start at its first visible pixel
+// with exactly the error it would have had there.
 TRect ThinLine(Bitmap& bmp, i64 x0, i64 y0, i64 x1, i64 y1, Op op) {
   const i64 W = bmp.Width(), H = bmp.Height();
   const i64 dx = x1 - x0, dy = y1 - y0;
@@ -206,23 +210,25 @@ TRect ThinLine(Bitmap& bmp, i64 x0, i64 y0, i64 x1, i64 y1, Op op) {
   const i64 offHi = std::min<i64>(dm, sk > 0 ? lk - 1 - k0 : k0);
   if (offLo > offHi) return {};
   const i64 twoN = 2 * n, twoDm = 2 * dm;
+  const i64 bias = sk > 0 ? n - 1 : n;
   if (dm > 0) {
-    // off(i) >= t  <=>  2*i*dm + n - 1 >= 2*n*t;  off(i) <= u  <=>  2*i*dm <= 2*n*(u+1) - n.
+    // off(i) >= t  <=>  2*i*dm + bias >= 2*n*t;
+    // off(i) <= u  <=>  2*i*dm <= 2*n*(u+1) - bias - 1.
     if (offLo > 0) {
       first = std::max<i64>(
-          first, static_cast<i64>(CeilDiv<i128>(i128{twoN} * offLo - n + 1, i128{twoDm})));
+          first, static_cast<i64>(CeilDiv<i128>(i128{twoN} * offLo - bias, i128{twoDm})));
     }
     if (offHi < dm) {
       last = std::min<i64>(
-          last, static_cast<i64>(FloorDiv<i128>(i128{twoN} * (offHi + 1) - n, i128{twoDm})));
+          last, static_cast<i64>(FloorDiv<i128>(i128{twoN} * (offHi + 1) - bias - 1, i128{twoDm})));
     }
     if (first > last) return {};
   }
 
   // Error term at the first visible step: off = num / 2n, err = num mod 2n.
-  i64 off = 0, err = n - 1;
+  i64 off = 0, err = bias;
   if (first > 0) {
-    const i128 num = i128{twoDm} * first + (n - 1);
+    const i128 num = i128{twoDm} * first + bias;
     off = static_cast<i64>(num / twoN);
     err = static_cast<i64>(num % twoN);
   }
@@ -659,6 +665,9 @@ TRect Rectangle(Bitmap& bmp, std::int32_t x1, std::int32_t y1, std::int32_t x2, 
   const Box box(x1, y1, x2, y2);
   if (box.Misses(bmp)) return {};
   const i64 p = std::max<std::int32_t>(penWidth, 1);
+  // A thin pen's box of one pixel has no room for an outline and an inside: it
+  // draws nothing, as the platform's own rectangles do.
+  if (p == 1 && box.R - box.L == 1 && box.B - box.T == 1) return {};
   const Op edge(outline), inside(fill.PixelMix);
   Painter paint(bmp);
   // Bands: rows [T, T+p) and [B-p, B) in full, and on the rows between them the

@@ -5,6 +5,20 @@
 // the visible pixels and never the size of the arguments. Each call returns the
 // rectangle of pixels it may have changed (clipped; empty when nothing was drawn),
 // which the form uses to present only what changed.
+//
+// Thin lines, 1-pixel rectangles, the hatches, straight wide lines and clipping follow
+// the pixel rules of the platform the library imitates. Known choices where they
+// differ from it, kept on purpose:
+//  - a wide pen on a rectangle or an ellipse paints a band inside the box; the
+//    platform centres the frame on the outline, half of it outside the box;
+//  - oblique wide lines cover the pixels within width / 2 of the segment, and wide
+//    lines end in round caps, whose pixels at widths 3 and 6 differ from the
+//    platform's;
+//  - an ellipse drawn with a 1-pixel pen covers the pixel centres inside it, its
+//    outline those not inside it shrunk by one; the platform traces its thin
+//    outline otherwise, and single pixels differ;
+//  - a filled not-xor ellipse paints its interior and its outline once each, never
+//    the outline over the interior, so drawing it twice always restores the picture.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +39,8 @@ Mix NotXorMix(std::uint32_t rgb);
 
 // How the interior of a figure is filled. Hatches are 8x8 one-bit patterns anchored
 // at the bitmap's origin; only their set bits are painted, the gaps stay as they were.
+// Horizontal: rows with y mod 8 == 3; BDiagonal ("/"): (x + y) mod 8 == 7; Cross:
+// rows with y mod 8 == 3 and columns with x mod 8 == 4.
 enum class FillPattern : std::uint8_t { None, Solid, Horizontal, BDiagonal, Cross };
 struct Fill {
   FillPattern Pattern = FillPattern::None;
@@ -34,7 +50,9 @@ struct Fill {
 bool PatternHas(FillPattern p, std::int64_t x, std::int64_t y);
 
 // Line from (x0, y0) towards (x1, y1). Width 1 (and any width below 1): the integer
-// line (Bresenham) from the start up to, not including, the end point. Wider pens
+// line (Bresenham) from the start up to, not including, the end point; where the
+// ideal line passes exactly between two pixels the one with the lower minor
+// coordinate is taken, so the pixels do not depend on the direction. Wider pens
 // cover the pixels whose centres lie within width / 2 of the segment, with round
 // ends; a horizontal or vertical wide line is exactly `width` pixels thick.
 TRect Line(Bitmap& bmp, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
@@ -43,7 +61,8 @@ TRect Line(Bitmap& bmp, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::
 // Rectangle over columns min(x1,x2)..max(x1,x2)-1 and rows min(y1,y2)..max(y1,y2)-1.
 // The outline is the border band `penWidth` pixels thick (below 1 counts as 1)
 // inside that box, painted with `outline`; the rest is the interior, filled with
-// `fill`. Nothing is drawn when the box has no width or no height.
+// `fill`. Nothing is drawn when the box has no width or no height, nor for a box of
+// one pixel with a pen of width 1 (or less).
 TRect Rectangle(Bitmap& bmp, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
                 std::int32_t penWidth, Mix outline, const Fill& fill);
 

@@ -37,4 +37,20 @@ if "$prefix/bin/korvel-compare" "$work/pc.png" "$work/other.png" "$work/diff.png
     echo "korvel-compare took two different pictures for the same" >&2
     exit 1
 fi
+
+echo "== no font library at run time (the face is built in)"
+if grep -E '^Requires.*(SDL2_ttf|fontconfig|freetype)' "$prefix/lib/pkgconfig/korvel.pc"; then
+    echo "korvel.pc asks for a font library" >&2
+    exit 1
+fi
+if grep -E -i 'ttf|fontconfig|freetype' "$prefix/lib/cmake/Korvel/KorvelConfig.cmake"; then
+    echo "the CMake package asks for a font library" >&2
+    exit 1
+fi
+for program in "$work/cmake-build/hello" "$work/hello-pc"; do
+    if readelf -d "$program" | grep -E 'NEEDED.*(SDL2_ttf|fontconfig|freetype)'; then
+        echo "$program needs a font library" >&2
+        exit 1
+    fi
+done
 echo "installed library works with CMake and pkg-config"

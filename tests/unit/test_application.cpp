@@ -14,7 +14,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "mTAnwendung.h"
 #include "support/Harness.h"
@@ -131,6 +133,86 @@ TEST_F(Application, OnlyALeftDoubleClickEndsTheLoop) {
   // Each ball has stood at 32 places: 31 dots beyond the start, spread well apart.
   EXPECT_GT(CountWhole(tk::clRed), 1 + 4 * 20);
   EXPECT_GT(CountWhole(kGreen), 4 * 20);
+  ASSERT_EQ(harness::Boxes().size(), 1u);
+  EXPECT_EQ(harness::Boxes()[0].Text, "Beenden");
+}
+
+// Which half of the field each pump of Run and Release found changed since the one
+// before: 'L' the red ball's, 'R' the friction ball's, '?' both, '.' neither; 'B'
+// marks a message box. Runs of the same mark count once. `atPump` gets the number
+// of each pump from the trace's start, to push input.
+class Trace {
+ public:
+  explicit Trace(std::function<void(std::uint64_t)> atPump)
+      : before_(harness::Picture()), base_(tk::hooks::PumpCount()) {
+    tk::hooks::SetMessageBoxHook([this](const tk::hooks::MessageBoxCall& call) {
+      Look();
+      Add('B');
+      harness::Boxes().push_back(call);
+      return tk::mrOk;
+    });
+    tk::hooks::SetPumpObserver([this, atPump](std::uint64_t n) {
+      Look();
+      atPump(n - base_);
+    });
+  }
+  ~Trace() {
+    tk::hooks::SetPumpObserver({});
+    harness::RecordBoxes();
+  }
+  // The marks so far, and a fresh start.
+  std::string Take() { return std::exchange(marks_, {}); }
+  // The order of the changes alone: without the quiet pumps, runs counted once.
+  static std::string Changes(const std::string& marks) {
+    std::string out;
+    for (const char c : marks) {
+      if (c != '.' && (out.empty() || out.back() != c)) out.push_back(c);
+    }
+    return out;
+  }
+
+ private:
+  void Look() {
+    const tk::Bitmap& now = harness::Picture();
+    const std::int32_t middle = (now.Width() - 20) / 2;
+    bool left = false, right = false;
+    for (std::int32_t y = 0; y < now.Height(); ++y) {
+      for (std::int32_t x = 0; x < now.Width(); ++x) {
+        if (now.At(x, y) != before_.At(x, y)) (x < middle ? left : right) = true;
+      }
+    }
+    Add(left && right ? '?' : left ? 'L' : right ? 'R' : '.');
+    before_ = now;
+  }
+  void Add(char c) {
+    if (marks_.empty() || marks_.back() != c) marks_.push_back(c);
+  }
+
+  tk::Bitmap before_;
+  std::uint64_t base_;
+  std::string marks_;
+};
+
+// Each turn moves the red ball first, then the friction ball. Release wipes the
+// friction ball's disc, then the red ball's, lets the field's pen go, and last the
+// window shows "Beenden", after which nothing pumps.
+TEST_F(Application, MovesAndReleasesInTheirOrder) {
+  auto* app = new TAnwendung();
+  ScreenForm->SetClientWidth(400);
+  ScreenForm->SetClientHeight(300);
+  ScreenForm->Repaint();
+  Trace trace([](std::uint64_t n) {
+    if (n == 63 + 3 * kPumpsPerTurn + 1) tk::sdl::inject::DoubleClick(tk::mbLeft, 300, 300);
+  });
+  app->Run();
+  // The field across both halves, the two new discs, then four turns.
+  EXPECT_EQ(Trace::Changes(trace.Take()),
+            "?LR"
+            "LRLRLRLR");
+  app->Release();
+  const std::string release = trace.Take();
+  EXPECT_EQ(Trace::Changes(release), "RLB");
+  EXPECT_EQ(release.back(), 'B') << release;
   ASSERT_EQ(harness::Boxes().size(), 1u);
   EXPECT_EQ(harness::Boxes()[0].Text, "Beenden");
 }

@@ -221,6 +221,91 @@ TEST_F(BuntstiftTest, EraseFillsWithTheBackgroundInThePensPattern) {
   }
 }
 
+// Writing a text leaves the fill as the mode has it: a figure drawn after Print is
+// filled as one drawn before it, with either pen in each mode. On black, a red
+// solid coloured pen fills red in Normal mode, white (the background) in Erase mode
+// and the not-xor of red in Invert mode; a plain pen never fills.
+TEST_F(BuntstiftTest, FiguresAfterPrintAreFilledAsBefore) {
+  struct Case {
+    const char* name;
+    void (*mode)(Stift*);
+    tk::TColor coloured;  // the interior of the coloured pen's rectangle
+  };
+  const Case cases[] = {
+      {"Normal", [](Stift* p) { p->SetNormal(); }, tk::clRed},
+      {"Erase", [](Stift* p) { p->SetErase(); }, tk::clWhite},
+      {"Invert", [](Stift* p) { p->SetInvert(); }, tk::clAqua},
+  };
+  for (const bool coloured : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(coloured ? "Buntstift, " : "Stift, ") + c.name);
+      ScreenForm->Repaint();
+      Background(tk::clBlack, 0, 0, kWidth, kHeight);
+      Stift* pen = pen_;
+      if (coloured) {
+        pen_->SetColor(10);
+        pen_->SetFillPattern(1);
+      } else {
+        pen = new Stift();
+      }
+      const tk::TColor want = coloured ? c.coloured : tk::clBlack;
+      c.mode(pen);
+      pen->MoveTo(20, 20);
+      pen->DrawRectangle(40, 40);  // interior 21..58
+      EXPECT_EQ(harness::PixelAt(40, 40), want) << "before Print";
+      pen->MoveTo(20, 100);
+      pen->Print("Text");
+      pen->MoveTo(100, 20);
+      pen->DrawRectangle(40, 40);  // interior 101..138
+      EXPECT_EQ(harness::CountColor(want, 101, 21, 139, 59), 38 * 38) << "after Print";
+      // And after WriteText with the pen down, which ends in PenDown.
+      pen->PenDown();
+      pen->WriteText("x");
+      pen->PenUp();
+      pen->MoveTo(180, 20);
+      pen->DrawRectangle(40, 40);
+      EXPECT_EQ(harness::CountColor(want, 181, 21, 219, 59), 38 * 38) << "after WriteText";
+      pen->SetNormal();
+      if (!coloured) pen->Release();
+    }
+  }
+}
+
+// A text gets a background by the brush rule: with no fill or a solid one its cell
+// is filled with the colour under its top-left corner; with a hatch only the
+// characters are drawn and the picture around them stays.
+TEST_F(BuntstiftTest, TextBackgroundFollowsTheFillPattern) {
+  struct Case {
+    std::int32_t pattern;
+    bool background;
+  };
+  const Case cases[] = {{0, true}, {1, true}, {2, false}, {3, false}, {4, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    ScreenForm->Repaint();
+    Background(tk::clYellow, 0, 0, kWidth, 100);
+    ScreenForm->Canvas()->SetPixel(20, 30, tk::clRed);
+    pen_->SetColor(1);
+    pen_->SetFillPattern(c.pattern);
+    pen_->MoveTo(20, 30);
+    pen_->Print("Hallo");
+    const std::int32_t w = ScreenForm->Canvas()->TextWidth("Hallo");
+    const std::int32_t h = ScreenForm->Canvas()->TextHeight("Hallo");
+    ASSERT_GT(w, 0);
+    ASSERT_GT(h, 0);
+    const int red = harness::CountColor(tk::clRed, 20, 30, 20 + w, 30 + h);
+    const int yellow = harness::CountColor(tk::clYellow, 20, 30, 20 + w, 30 + h);
+    EXPECT_GT(harness::CountColor(tk::clBlue, 20, 30, 20 + w, 30 + h), 0) << "the characters";
+    if (c.background) {
+      EXPECT_GT(red, w * h / 2);
+      EXPECT_EQ(yellow, 0);
+    } else {
+      EXPECT_LE(red, 1);
+      EXPECT_GT(yellow, w * h / 2);
+    }
+  }
+}
+
 // Hatches paint their lines in the fill colour and leave the gaps as they were.
 TEST_F(BuntstiftTest, HatchesLeaveTheGaps) {
   struct Case {

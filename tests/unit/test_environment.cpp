@@ -1,7 +1,7 @@
-// When the environment fails: no display to open a window on, no font to write
-// with, and a tick counter that wraps while the balls wait. A missing display is
-// a clear error (a message and exit code 1), a missing font a single warning
-// while the program runs on, and the wrap costs the balls no time.
+// When the environment fails: no display to open a window on, no font on the
+// system, and a tick counter that wraps while the balls wait. A missing display is
+// a clear error (a message and exit code 1), the missing fonts change nothing (the
+// face is built in), and the wrap costs the balls no time.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -60,11 +60,12 @@ TEST(NoDisplayDeathTest, APenBeforeTheWindowCannotShowItsBoxAndSaysWhy) {
       ::testing::ExitedWithCode(1), HasSubstr("korvel: cannot open a window: "));
 }
 
-// ---- No font ---------------------------------------------------------------------
+// ---- No font on the system --------------------------------------------------------
 
 // Runs in the death test's child: fontconfig is pointed at an empty configuration
-// before the first use of a font; everything written on standard error meanwhile
-// is gathered, then judged in one line for the parent to match.
+// before the first use of the face, so a face that looked for the system's fonts
+// would find none. Everything written on standard error meanwhile is gathered,
+// then judged in one line for the parent to match.
 void RunWithoutFonts() {
   char conf[] = "/tmp/korvel-nofont-XXXXXX";
   const int fd = mkstemp(conf);
@@ -85,12 +86,11 @@ void RunWithoutFonts() {
   pen->SetFillPattern(1);
   const std::vector<std::uint32_t> before(harness::Picture().Data(),
                                           harness::Picture().Data() + 400 * 300);
-  pen->Print("Hallo Welt");
-  pen->WriteNumber(2.5);
+  pen->Print("Beenden");
   const std::vector<std::uint32_t> after(harness::Picture().Data(),
                                          harness::Picture().Data() + 400 * 300);
   const double x = pen->GetX();
-  const int width = ScreenForm->Canvas()->TextWidth("Beenden");
+  const int height = ScreenForm->Canvas()->TextHeight("Beenden");
   const std::string font = FontName;
   pen->Release();
 
@@ -101,23 +101,14 @@ void RunWithoutFonts() {
   text << in.rdbuf();
   unlink(errPath);
   unlink(conf);
-  int lines = 0, warnings = 0;
-  std::string line;
-  std::istringstream split(text.str());
-  while (std::getline(split, line)) {
-    ++lines;
-    warnings += line.rfind("korvel: warning: ", 0) == 0 ? 1 : 0;
-  }
-  std::fprintf(stderr, "VERDICT lines=%d warnings=%d unchanged=%d x=%g width=%d font=[%s]\n%s",
-               lines, warnings, before == after ? 1 : 0, x, width, font.c_str(),
-               text.str().c_str());
+  std::fprintf(stderr, "VERDICT changed=%d x=%g height=%d font=[%s] stderr=[%s]\n",
+               before == after ? 0 : 1, x, height, font.c_str(), text.str().c_str());
   std::exit(0);
 }
 
-TEST(NoFontDeathTest, OneWarningThenTheProgramRunsAndTextDrawsNothing) {
+TEST(NoFontDeathTest, TheBuiltInFaceWritesWithoutAnyFontOnTheSystem) {
   EXPECT_EXIT(RunWithoutFonts(), ::testing::ExitedWithCode(0),
-              AllOf(HasSubstr("VERDICT lines=1 warnings=1 unchanged=1 x=10 width=0 font=[]\n"),
-                    HasSubstr("korvel: warning: no font could be loaded")));
+              HasSubstr("VERDICT changed=1 x=60 height=13 font=[DejaVu Sans] stderr=[]\n"));
 }
 
 // ---- A tick counter that wraps -------------------------------------------------

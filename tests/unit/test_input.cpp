@@ -338,6 +338,17 @@ const KeyCase kKeyDownTable[] = {
     {"F11", SDLK_F11, 122, 11, -1},
     {"F12", SDLK_F12, 123, 12, -1},
     {"Scroll Lock", SDLK_SCROLLLOCK, 145, 14, -1},
+    // The keypad with NumLock off: its navigation keys.
+    {"Keypad Home", SDLK_KP_7, 36, 19, -1},
+    {"Keypad Up", SDLK_KP_8, 38, 24, -1},
+    {"Keypad Page Up", SDLK_KP_9, 33, 21, -1},
+    {"Keypad Left", SDLK_KP_4, 37, 26, -1},
+    {"Keypad Right", SDLK_KP_6, 39, 23, -1},
+    {"Keypad End", SDLK_KP_1, 35, 20, -1},
+    {"Keypad Down", SDLK_KP_2, 40, 27, -1},
+    {"Keypad Page Down", SDLK_KP_3, 34, 22, -1},
+    {"Keypad Insert", SDLK_KP_0, 45, 17, -1},
+    {"Keypad Delete", SDLK_KP_PERIOD, 46, 18, -1},
 };
 
 TEST_F(KeyboardTest, KeyDownTableWithAndWithoutModifiers) {
@@ -360,13 +371,100 @@ TEST_F(KeyboardTest, KeyDownTableWithAndWithoutModifiers) {
       SCOPED_TRACE(std::string(k.name) + " with " + m.name);
       seen.clear();
       std::string expected(1, static_cast<char>(k.code));
-      if (k.typed >= 0) expected.push_back(static_cast<char>(k.typed));
+      // Enter with Ctrl held types a line feed (see CtrlCharacters).
+      const bool ctrlEnter = k.key == SDLK_RETURN && (m.bits & KMOD_CTRL) != 0;
+      if (k.typed >= 0) expected.push_back(static_cast<char>(ctrlEnter ? 10 : k.typed));
       EXPECT_EQ(Typed([&] { inject::KeyDown(k.key, 0, m.bits); }), expected);
       EXPECT_EQ(seen, std::vector<int>{k.virtualKey});
       // Releasing the key adds nothing.
       EXPECT_EQ(Typed([&] { inject::KeyUp(k.key, 0, m.bits); }), "");
     }
   }
+}
+
+// With NumLock on the keypad gives digits and the decimal key: their key-downs
+// append nothing, their characters (which the platform sends as text) are appended.
+// Keypad 5 with NumLock off is Clear, which appends nothing either.
+TEST_F(KeyboardTest, KeypadWithNumLockOnGivesDigits) {
+  struct Case {
+    SDL_Keycode key;
+    int virtualKey;
+    const char* text;
+  };
+  const Case cases[] = {
+      {SDLK_KP_0, 96, "0"},  {SDLK_KP_1, 97, "1"},     {SDLK_KP_5, 101, "5"},
+      {SDLK_KP_7, 103, "7"}, {SDLK_KP_9, 105, "9"},    {SDLK_KP_PERIOD, 110, ","},
+      {SDLK_KP_4, 100, "4"}, {SDLK_KP_PLUS, 107, "+"}, {SDLK_KP_DIVIDE, 111, "/"}};
+  std::vector<int> seen;
+  auto forward = ScreenForm->OnKeyDown;
+  ScreenForm->OnKeyDown = [&](tk::TObject* s, std::uint16_t& k, tk::TShiftState sh) {
+    seen.push_back(k);
+    forward(s, k, sh);
+  };
+  for (const Case& c : cases) {
+    for (const int mod : {int{KMOD_NUM}, KMOD_NUM | KMOD_LSHIFT}) {
+      SCOPED_TRACE(::testing::Message() << c.text << " mod " << mod);
+      seen.clear();
+      EXPECT_EQ(Typed([&] {
+                  inject::KeyDown(c.key, 0, static_cast<std::uint16_t>(mod));
+                  inject::Text(c.text);
+                }),
+                c.text);
+      EXPECT_EQ(seen, std::vector<int>{c.virtualKey});
+    }
+  }
+  seen.clear();
+  EXPECT_EQ(Typed([] { inject::KeyDown(SDLK_KP_5); }), "");
+  EXPECT_EQ(seen, std::vector<int>{12});
+  ScreenForm->OnKeyDown = forward;
+}
+
+// Characters typed with Ctrl held, as the platform delivers them to the key-press
+// handler; the key-down table adds its own code first where the key is in it.
+// Ctrl+[ gives the character 27, which is appended like any other: the Escape key's
+// halt belongs to its key-down.
+TEST_F(KeyboardTest, CtrlCharacters) {
+  struct Case {
+    const char* name;
+    SDL_Keycode key;
+    SDL_Scancode scancode;
+    std::uint16_t mod;
+    std::string typed;
+  };
+  const Case cases[] = {
+      {"Ctrl+Enter", SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LCTRL, Bytes({0, 10})},
+      {"Ctrl+Keypad Enter", SDLK_KP_ENTER, SDL_SCANCODE_KP_ENTER, KMOD_RCTRL, Bytes({0, 10})},
+      {"Enter", SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_NONE, Bytes({0, 13})},
+      {"Ctrl+Backspace", SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE, KMOD_LCTRL, Bytes({127})},
+      {"Backspace", SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE, KMOD_NONE, Bytes({8})},
+      {"Ctrl+[", SDLK_LEFTBRACKET, SDL_SCANCODE_LEFTBRACKET, KMOD_LCTRL, Bytes({27})},
+      {"Ctrl+\\", SDLK_BACKSLASH, SDL_SCANCODE_BACKSLASH, KMOD_LCTRL, Bytes({28})},
+      {"Ctrl+]", SDLK_RIGHTBRACKET, SDL_SCANCODE_RIGHTBRACKET, KMOD_RCTRL, Bytes({29})},
+      {"Ctrl+Shift+]", SDLK_RIGHTBRACKET, SDL_SCANCODE_RIGHTBRACKET, KMOD_LCTRL | KMOD_LSHIFT,
+       Bytes({29})},
+      // A German layout: the key right of P shows an umlaut, and Ctrl with it still
+      // gives 27.
+      {"Ctrl+\xFC", 0xFC, SDL_SCANCODE_LEFTBRACKET, KMOD_LCTRL, Bytes({27})},
+      {"Ctrl+<", SDLK_LESS, SDL_SCANCODE_NONUSBACKSLASH, KMOD_LCTRL, Bytes({28})},
+      {"[", SDLK_LEFTBRACKET, SDL_SCANCODE_LEFTBRACKET, KMOD_NONE, ""},  // its text comes apart
+      {"Ctrl+1", SDLK_1, SDL_SCANCODE_1, KMOD_LCTRL, ""},
+  };
+  // An Escape key-down would end the test process; it is counted instead.
+  int escapes = 0;
+  auto forward = ScreenForm->OnKeyDown;
+  ScreenForm->OnKeyDown = [&](tk::TObject* s, std::uint16_t& k, tk::TShiftState sh) {
+    if (k == 27) {
+      ++escapes;
+      return;
+    }
+    forward(s, k, sh);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Typed([&] { inject::KeyDown(c.key, c.scancode, c.mod); }), c.typed);
+  }
+  EXPECT_EQ(escapes, 0);
+  ScreenForm->OnKeyDown = forward;
 }
 
 TEST_F(KeyboardTest, KeyPadEnterIsEnter) {

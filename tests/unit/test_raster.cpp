@@ -105,17 +105,20 @@ std::int32_t Coord(std::mt19937& rng, std::int32_t size) {
 
 // ---- Reference formulations ------------------------------------------------------
 
-// Textbook incremental Bresenham over all octants, end point left out.
+// Textbook incremental Bresenham over all octants, end point left out. At a tie
+// (d == 0: the ideal line passes exactly between two pixels) the minor step is
+// taken when it goes towards lower coordinates, so the lower pixel always wins.
 template <typename Plot>
 void ReferenceLine(i64 x0, i64 y0, i64 x1, i64 y1, Plot plot) {
   const i64 adx = x1 > x0 ? x1 - x0 : x0 - x1, ady = y1 > y0 ? y1 - y0 : y0 - y1;
   const i64 sx = x1 >= x0 ? 1 : -1, sy = y1 >= y0 ? 1 : -1;
   const bool steep = ady > adx;
   const i64 n = steep ? ady : adx, dm = steep ? adx : ady;
+  const bool minorDown = (steep ? sx : sy) < 0;
   i64 x = x0, y = y0, d = 2 * dm - n;
   for (i64 i = 0; i < n; ++i) {
     plot(x, y);
-    if (d > 0) {
+    if (d > 0 || (d == 0 && minorDown)) {
       (steep ? x : y) += steep ? sx : sy;
       d -= 2 * n;
     }
@@ -162,6 +165,7 @@ Figure Sorted(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2
 // 0 outside, 1 outline, 2 interior (where `pattern` paints).
 std::uint32_t ReferenceRectangle(const Figure& f, FillPattern pattern, i64 px, i64 py) {
   if (px < f.l || px >= f.r || py < f.t || py >= f.b) return 0;
+  if (f.pen == 1 && f.r - f.l == 1 && f.b - f.t == 1) return 0;  // a thin 1x1 box
   const bool edge = px < f.l + f.pen || px >= f.r - f.pen || py < f.t + f.pen || py >= f.b - f.pen;
   if (edge) return 1;
   return PatternHas(pattern, px, py) ? 2 : 0;
@@ -263,14 +267,14 @@ TEST(PatternTest, HatchesRepeatEveryEightPixelsFromTheOrigin) {
        {"########", "########", "########", "########", "########", "########", "########",
         "########"}},
       {FillPattern::Horizontal,
-       {"########", "........", "........", "........", "........", "........", "........",
+       {"........", "........", "........", "########", "........", "........", "........",
         "........"}},
       {FillPattern::BDiagonal,
        {".......#", "......#.", ".....#..", "....#...", "...#....", "..#.....", ".#......",
         "#......."}},
       {FillPattern::Cross,
-       {"########", "#.......", "#.......", "#.......", "#.......", "#.......", "#.......",
-        "#......."}},
+       {"....#...", "....#...", "....#...", "########", "....#...", "....#...", "....#...",
+        "....#..."}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.pattern));
@@ -319,8 +323,8 @@ TEST_F(LineTest, ThinLinesLeaveOutTheEndPoint) {
       {1, 1, 4, 4, 1, {{1, 1}, {2, 2}, {3, 3}}},
       {4, 1, 1, 4, 1, {{4, 1}, {3, 2}, {2, 3}}},
       {0, 0, 5, 2, 1, {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 2}}},
-      {0, 0, 2, 1, 1, {{0, 0}, {1, 0}}},  // the half step rounds towards the start
-      {2, 1, 0, 0, 1, {{1, 1}, {2, 1}}},
+      {0, 0, 2, 1, 1, {{0, 0}, {1, 0}}},  // at the half step the upper pixel wins,
+      {2, 1, 0, 0, 1, {{1, 0}, {2, 1}}},  // whichever end the line starts from
       {10, 10, 10, 10, 1, {}},
       {10, 10, 12, 10, 0, {{10, 10}, {11, 10}}},   // width 0 draws as width 1
       {10, 10, 12, 10, -7, {{10, 10}, {11, 10}}},  // as does a negative width
@@ -352,26 +356,96 @@ TEST_F(LineTest, HorizontalLineTenToTwentyCoversTenToNineteen) {
   EXPECT_EQ(dirty, (TRect{10, 10, 20, 11}));
 }
 
-TEST(LineReference, RandomThinLinesMatchTextbookBresenhamWhenClipped) {
-  std::mt19937 rng(42);
-  const std::int32_t w = 53, h = 37;
-  for (int iter = 0; iter < 3000; ++iter) {
-    // Endpoints up to 2^20 away so the reference can still walk the whole line.
-    const std::int32_t span = iter % 3 == 0 ? (1 << 20) : 120;
-    const auto pick = [&](std::int32_t size) {
-      return static_cast<std::int32_t>(rng() % (2 * span + size)) - span;
-    };
-    const std::int32_t x0 = pick(w), y0 = pick(h), x1 = pick(w), y1 = pick(h);
-    SCOPED_TRACE(::testing::Message() << x0 << "," << y0 << " -> " << x1 << "," << y1);
-    Bitmap got(w, h, 0), want(w, h, 0);
-    const TRect dirty = Line(got, x0, y0, x1, y1, 1, kEdge);
-    ReferenceLine(x0, y0, x1, y1, [&](i64 x, i64 y) {
-      if (x >= 0 && y >= 0 && x < w && y < h) {
-        want.Set(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), 1);
+// A thin line covers the same pixels whichever end it starts from: drawn each way
+// with its end pixel added, both sets agree, in all eight octants, with ties (the
+// ideal line exactly between two pixels) and without. Drawn not-xor there and back,
+// only its two end pixels stay changed, as each way leaves out its own end.
+TEST(LineDirection, ThinLinesCoverTheSamePixelsEitherWay) {
+  struct Case {
+    int dx, dy;
+  };
+  const Case cases[] = {
+      {8, 4},    {8, -4},    {-8, 4}, {-8, -4},  // x-major, ties at every other step
+      {4, 8},    {-4, 8},    {4, -8}, {-4, -8},  // y-major, ties
+      {7, 3},    {7, -3},    {-7, 3}, {-7, -3},  // x-major, no tie
+      {3, 7},    {-3, 7},    {3, -7}, {-3, -7},  // y-major, no tie
+      {10, 5},   {-10, -5},  {6, 2},  {-2, -6},  // ties at every step, or every third
+      {100, 50}, {-50, 100}, {5, 5},  {-5, 5},  {9, 0}, {0, -9},
+  };
+  const std::int32_t w = 300, h = 260;
+  for (const Case& c : cases) {
+    const std::int32_t ax = 150 - c.dx / 2, ay = 130 - c.dy / 2;
+    const std::int32_t bx = ax + c.dx, by = ay + c.dy;
+    SCOPED_TRACE(::testing::Message() << ax << "," << ay << " <-> " << bx << "," << by);
+    Bitmap there(w, h, 0), back(w, h, 0);
+    Line(there, ax, ay, bx, by, 1, CopyMix(1));
+    there.Set(bx, by, 1);
+    Line(back, bx, by, ax, ay, 1, CopyMix(1));
+    back.Set(ax, ay, 1);
+    ASSERT_EQ(CountDiffs(back, there), 0);
+
+    std::mt19937 rng(static_cast<unsigned>(c.dx * 1000 + c.dy));
+    const Bitmap picture = RandomPicture(rng, w, h);
+    Bitmap b = picture;
+    Line(b, ax, ay, bx, by, 1, NotXorMix(0x3366CC));
+    Line(b, bx, by, ax, ay, 1, NotXorMix(0x3366CC));
+    int changed = 0;
+    for (std::int32_t y = 0; y < h; ++y) {
+      for (std::int32_t x = 0; x < w; ++x) {
+        if (b.At(x, y) == picture.At(x, y)) continue;
+        ++changed;
+        EXPECT_TRUE((x == ax && y == ay) || (x == bx && y == by))
+            << "stray pixel " << x << "," << y;
       }
-    });
-    ASSERT_EQ(CountDiffs(got, want), 0);
-    ExpectDirtyCovers(Bitmap(w, h, 0), got, dirty);
+    }
+    EXPECT_EQ(changed, 2);
+  }
+}
+
+// The line of slope 1/2 going up from (200, 150), and the same line the other way.
+TEST(LineDirection, TiesTakeTheUpperPixelOfAnXMajorLine) {
+  using P = std::vector<std::pair<int, int>>;
+  const P want = {{200, 150}, {201, 149}, {202, 149}, {203, 148},
+                  {204, 148}, {205, 147}, {206, 147}, {207, 146}};
+  Bitmap b(400, 300, 0);
+  Line(b, 200, 150, 208, 146, 1, CopyMix(1));
+  P got;
+  for (std::int32_t x = 195; x < 215; ++x) {
+    for (std::int32_t y = 140; y < 160; ++y) {
+      if (b.At(x, y) != 0) got.emplace_back(x, y);
+    }
+  }
+  EXPECT_EQ(got, want);
+
+  // Backwards it leaves out (200, 150) and takes (208, 146) instead.
+  b.Fill(0);
+  Line(b, 208, 146, 200, 150, 1, CopyMix(1));
+  got.clear();
+  for (std::int32_t x = 195; x < 215; ++x) {
+    for (std::int32_t y = 140; y < 160; ++y) {
+      if (b.At(x, y) != 0) got.emplace_back(x, y);
+    }
+  }
+  P backWant(want.begin() + 1, want.end());
+  backWant.emplace_back(208, 146);
+  EXPECT_EQ(got, backWant);
+
+  // y-major: at the ties the left pixel wins, going down or up.
+  for (const bool up : {false, true}) {
+    SCOPED_TRACE(up ? "up" : "down");
+    Bitmap s(20, 20, 0);
+    if (up) {
+      Line(s, 2, 8, 0, 4, 1, CopyMix(1));
+    } else {
+      Line(s, 0, 4, 2, 8, 1, CopyMix(1));
+    }
+    s.Set(up ? 0 : 2, up ? 4 : 8, 1);  // the end pixel each way leaves out
+    const std::vector<std::string> want = {"...", "...", "...", "...", "O..",
+                                           "O..", ".O.", ".O.", "..O", "..."};
+    std::vector<std::string> got = Art(s);
+    for (std::string& row : got) row.resize(3);
+    got.resize(want.size());
+    EXPECT_EQ(got, want);
   }
 }
 
@@ -562,7 +636,9 @@ TEST_F(FigureTest, RectangleOutlineIsABandInsideTheBox) {
           // The band is wider than half the box: all of it is outline.
           {0, 0, 8, 6, 3, {"OOOOOOOO", "OOOOOOOO", "OOOOOOOO", "OOOOOOOO", "OOOOOOOO", "OOOOOOOO"}},
           {1, 1, 4, 5, 2, {"........", ".OOO....", ".OOO....", ".OOO....", ".OOO....", "........"}},
-          {2, 2, 3, 3, 1, {"........", "........", "..O.....", "........", "........", "........"}},
+          // A thin 1x1 box draws nothing; with a wider pen its one pixel is outline.
+          {2, 2, 3, 3, 1, {"........", "........", "........", "........", "........", "........"}},
+          {2, 2, 3, 3, 2, {"........", "........", "..O.....", "........", "........", "........"}},
           {-3,
            -3,
            4,
@@ -761,6 +837,70 @@ TEST(FigureReference, EmptyBoxesDrawNothing) {
     EXPECT_EQ(Ellipse(b, c.x1, c.y1, c.x2, c.y2, 3, kEdge, kInside), TRect{});
     EXPECT_EQ(FillRect(b, c.x1, c.y1, c.x2, c.y2, 0xFFFFFF), TRect{});
     EXPECT_EQ(CountDiffs(b, Bitmap(20, 20, 0)), 0);
+  }
+}
+
+// The hatches' phases are the picture's, wherever the box starts, negative
+// coordinates included: the horizontal hatch paints rows 3, 11, 19, the cross hatch
+// those rows and the columns 4, 12, 20, the "/" hatch the pixels with x + y = 7, 15,
+// 23, ...
+TEST(FigureReference, HatchPhasesFollowThePicturesOrigin) {
+  struct Case {
+    FillPattern pattern;
+    std::vector<int> rows, columns;
+    bool diagonal;
+  };
+  const Case cases[] = {
+      {FillPattern::Horizontal, {3, 11, 19}, {}, false},
+      {FillPattern::Cross, {3, 11, 19}, {4, 12, 20}, false},
+      {FillPattern::BDiagonal, {}, {}, true},
+  };
+  const auto has = [](const std::vector<int>& v, int k) {
+    return std::find(v.begin(), v.end(), k) != v.end();
+  };
+  for (const Case& c : cases) {
+    for (const std::int32_t origin : {-17, -8, -3, 0, 2}) {
+      SCOPED_TRACE(::testing::Message() << static_cast<int>(c.pattern) << " from " << origin);
+      Bitmap b(24, 24, 0);
+      Rectangle(b, origin, origin, 40, 40, 1, CopyMix(0), Fill{c.pattern, CopyMix(1)});
+      for (std::int32_t y = std::max(origin + 1, 0); y < 24; ++y) {
+        for (std::int32_t x = std::max(origin + 1, 0); x < 24; ++x) {
+          const bool want = has(c.rows, y) || has(c.columns, x) || (c.diagonal && (x + y) % 8 == 7);
+          ASSERT_EQ(b.At(x, y), want ? 1u : 0u) << x << "," << y;
+        }
+      }
+    }
+  }
+}
+
+// Boxes of 0 to 4 pixels with a thin pen: all outline, but for the 1x1 box, which
+// draws nothing at all.
+TEST(FigureReference, TinyBoxesWithAThinPen) {
+  struct Case {
+    std::int32_t w, h;
+    int pixels;
+  };
+  const Case cases[] = {{0, 0, 0}, {0, 3, 0}, {3, 0, 0}, {1, 1, 0}, {2, 1, 2}, {1, 2, 2},
+                        {3, 1, 3}, {1, 3, 3}, {2, 2, 4}, {4, 1, 4}, {1, 4, 4}};
+  for (const Case& c : cases) {
+    for (const bool flipped : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h << (flipped ? " flipped" : ""));
+      Bitmap b(10, 10, 0);
+      const TRect dirty = flipped ? Rectangle(b, 3 + c.w, 3 + c.h, 3, 3, 1, kEdge, kInside)
+                                  : Rectangle(b, 3, 3, 3 + c.w, 3 + c.h, 1, kEdge, kInside);
+      int outline = 0;
+      for (std::int32_t y = 0; y < 10; ++y) {
+        for (std::int32_t x = 0; x < 10; ++x) {
+          const bool inBox = x >= 3 && x < 3 + c.w && y >= 3 && y < 3 + c.h;
+          ASSERT_EQ(b.At(x, y), inBox && c.pixels > 0 ? 1u : 0u) << x << "," << y;
+          outline += b.At(x, y) == 1 ? 1 : 0;
+        }
+      }
+      EXPECT_EQ(outline, c.pixels);
+      if (c.pixels == 0) {
+        EXPECT_EQ(dirty, TRect{});
+      }
+    }
   }
 }
 

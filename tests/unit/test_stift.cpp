@@ -24,6 +24,7 @@
 #include "support/Harness.h"
 #include "toolkit/Bitmap.h"
 #include "toolkit/Graphics.h"
+#include "toolkit/Raster.h"
 #include "toolkit/System.h"
 #include "toolkit/TestHooks.h"
 #include "toolkit/sdl/Inject.h"
@@ -478,6 +479,32 @@ TEST_F(StiftTest, FiguresStayWithinTheirCornersAndLeaveThePenWhereItWas) {
       EXPECT_EQ(pen->Down(), down);
       EXPECT_EQ(Canvas().PenPos(), canvasAt);
     }
+  }
+}
+
+// The corners of figures are truncated toward zero, also below zero, where
+// flooring would give other corners: each figure matches the raster's figure
+// within the corners given, pixel for pixel.
+TEST_F(StiftTest, FigureCornersTruncateTowardZeroAtNegativeCoordinates) {
+  const FigureCase cases[] = {
+      {Figure::Rectangle, -0.5, -0.7, 10.6, 8.2, {0, 0, 10, 7}},   // floor: -1, -1
+      {Figure::Rectangle, 5.5, 60.6, -5.9, 10, {0, 60, 5, 70}},    // x + width = -0.4
+      {Figure::Rectangle, 30, 5.2, 12, -5.9, {30, 0, 42, 5}},      // y + height = -0.7
+      {Figure::Circle, -0.5, 30.5, 10.2, 0, {-10, 20, 9, 40}},     // floor: -11, 20, 9, 40
+      {Figure::Circle, 100.4, -0.5, 15.1, 0, {85, -15, 115, 14}},  // floor: 85, -16, 115, 14
+  };
+  for (const FigureCase& c : cases) {
+    SCOPED_TRACE(::testing::Message() << (c.figure == Figure::Rectangle ? "rectangle" : "circle")
+                                      << " at " << c.x << "," << c.y);
+    ScreenForm->Repaint();
+    pen->PenUp();
+    pen->MoveTo(c.x, c.y);
+    Draw(*pen, c);
+    tk::Bitmap want(kW, kH, 0xFFFFFF);
+    const auto draw = c.figure == Figure::Rectangle ? &tk::raster::Rectangle : &tk::raster::Ellipse;
+    draw(want, c.box.Left, c.box.Top, c.box.Right, c.box.Bottom, 1, tk::raster::CopyMix(0), {});
+    const std::vector<Px> wrong = Changed(want, Snapshot());
+    EXPECT_EQ(wrong, std::vector<Px>{});
   }
 }
 

@@ -26,6 +26,7 @@
 #include "toolkit/Graphics.h"
 #include "toolkit/System.h"
 #include "toolkit/TestHooks.h"
+#include "toolkit/TextFace.h"
 #include "toolkit/sdl/Events.h"
 #include "toolkit/sdl/Inject.h"
 #include "toolkit/sdl/Window.h"
@@ -316,6 +317,51 @@ TEST(ToolkitBrush, ColourAndStyleAreCoupled) {
     c.apply(brush);
     EXPECT_EQ(brush.Color(), c.color);
     EXPECT_EQ(brush.Style(), c.style);
+  }
+}
+
+// ---- The built-in text face ----
+
+TEST(ToolkitTextFace, MeasuresLikeDejaVuSansAt11Pixels) {
+  const tk::TextFace& face = tk::TextFace::Default();
+  EXPECT_EQ(face.FamilyName(), "DejaVu Sans");
+  EXPECT_EQ(face.Height(), 13);
+  struct Case {
+    const char* text;
+    std::int32_t width;
+  };
+  const Case cases[] = {
+      {"Beenden", 50},
+      {"", 0},
+      {" ", 4},
+      {"\x80", 7},                  // the euro sign
+      {"\t\n\r\x7F", 0},            // control characters take no room
+      {"\x81\x8D\x8F\x90\x9D", 0},  // the set's gaps neither
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(face.Width(c.text), c.width);
+  }
+}
+
+TEST(ToolkitTextFace, EveryPrintableCharacterLeavesAMark) {
+  // A table that lost glyphs would write gaps into students' text.
+  const tk::TextFace& face = tk::TextFace::Default();
+  for (int b = 0x21; b < 0x100; ++b) {
+    if (b == 0x7F || b == 0xA0 || b == 0xAD || tk::cp1252::ToUnicode(b) == 0) continue;
+    SCOPED_TRACE(b);
+    tk::Bitmap bmp(20, 20, 0xFFFFFF);
+    const std::string one(1, static_cast<char>(b));
+    EXPECT_GT(face.Width(one), 0);
+    const tk::TRect changed = face.Draw(bmp, 2, 2, one, 0x000000);
+    ASSERT_FALSE(changed.Empty());
+    bool inked = false;
+    for (std::int32_t y = changed.Top; y < changed.Bottom; ++y) {
+      for (std::int32_t x = changed.Left; x < changed.Right; ++x) {
+        inked = inked || bmp.At(x, y) != 0xFFFFFFu;
+      }
+    }
+    EXPECT_TRUE(inked);
   }
 }
 

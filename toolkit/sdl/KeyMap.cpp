@@ -4,7 +4,33 @@
 
 namespace tk::sdl {
 
-std::uint16_t VirtualKeyOf(std::int32_t keycode, std::int32_t scancode) {
+namespace {
+
+// A keypad key with NumLock off: the navigation key printed on it (5 is Clear).
+std::uint16_t KeypadNavigationOf(std::int32_t keycode) {
+  switch (keycode) {
+    case SDLK_KP_0: return 45;  // Insert
+    case SDLK_KP_1: return 35;  // End
+    case SDLK_KP_2: return 40;  // Down
+    case SDLK_KP_3: return 34;  // Page Down
+    case SDLK_KP_4: return 37;  // Left
+    case SDLK_KP_5: return 12;  // Clear
+    case SDLK_KP_6: return 39;  // Right
+    case SDLK_KP_7: return 36;  // Home
+    case SDLK_KP_8: return 38;  // Up
+    case SDLK_KP_9: return 33;  // Page Up
+    case SDLK_KP_PERIOD:
+    case SDLK_KP_DECIMAL: return 46;  // Delete
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+std::uint16_t VirtualKeyOf(std::int32_t keycode, std::int32_t scancode, bool numLock) {
+  if (!numLock) {
+    if (const std::uint16_t vk = KeypadNavigationOf(keycode); vk != 0) return vk;
+  }
   // Letters and digits follow the keyboard layout, as their virtual keys do.
   if (keycode >= SDLK_a && keycode <= SDLK_z)
     return static_cast<std::uint16_t>(keycode - SDLK_a + 'A');
@@ -76,18 +102,27 @@ std::uint16_t VirtualKeyOf(std::int32_t keycode, std::int32_t scancode) {
   return 0;
 }
 
-int ControlCharOf(std::int32_t keycode, bool ctrl) {
+int ControlCharOf(std::int32_t keycode, std::int32_t scancode, bool ctrl) {
   switch (keycode) {
     case SDLK_RETURN:
     case SDLK_RETURN2:
-    case SDLK_KP_ENTER: return 13;
-    case SDLK_BACKSPACE: return 8;
+    case SDLK_KP_ENTER: return ctrl ? 10 : 13;
+    case SDLK_BACKSPACE: return ctrl ? 127 : 8;
     case SDLK_TAB: return 9;
     case SDLK_ESCAPE: return 27;
     default: break;
   }
-  if (ctrl && keycode >= SDLK_a && keycode <= SDLK_z) return keycode - SDLK_a + 1;
-  return -1;
+  if (!ctrl) return -1;
+  if (keycode >= SDLK_a && keycode <= SDLK_z) return keycode - SDLK_a + 1;
+  // The keys right of P and left of Enter, whatever the layout prints on them.
+  switch (scancode) {
+    case SDL_SCANCODE_LEFTBRACKET: return 27;
+    case SDL_SCANCODE_BACKSLASH:
+    case SDL_SCANCODE_NONUSHASH:
+    case SDL_SCANCODE_NONUSBACKSLASH: return 28;
+    case SDL_SCANCODE_RIGHTBRACKET: return 29;
+    default: return -1;
+  }
 }
 
 }  // namespace tk::sdl

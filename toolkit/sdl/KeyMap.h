@@ -7,9 +7,14 @@
 namespace tk::sdl {
 
 // The virtual-key code of a key (SDL keycode and scancode), 0 for keys without one.
-std::uint16_t VirtualKeyOf(std::int32_t keycode, std::int32_t scancode);
-// The character a key press gives that SDL sends no text for (Enter 13, Backspace
-// 8, Tab 9, Escape 27, Ctrl+A..Z 1..26), or -1.
-int ControlCharOf(std::int32_t keycode, bool ctrl);
+// The keypad's keys mean what NumLock makes of them: digits and the decimal key
+// while it is on, the navigation keys (Home, the arrows, Insert, Delete ...) while
+// it is off.
+std::uint16_t VirtualKeyOf(std::int32_t keycode, std::int32_t scancode, bool numLock);
+// The character a key press gives that SDL sends no text for, or -1: Enter 13,
+// Backspace 8, Tab 9, Escape 27; with Ctrl held Enter 10, Backspace 127,
+// Ctrl+A..Z 1..26 and, by their place on the keyboard, Ctrl+[ 27, Ctrl+\ 28,
+// Ctrl+] 29.
+int ControlCharOf(std::int32_t keycode, std::int32_t scancode, bool ctrl);
 
 }  // namespace tk::sdl
