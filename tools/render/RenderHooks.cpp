@@ -8,8 +8,9 @@
 //                         down|up|rightdown|rightup|click|rightclick|doubleclick|move X Y
 //                         (a click's button comes up 20 pumps after it went down),
 //                         text REST-OF-LINE (typed as UTF-8), key NAME-OR-SDL-KEYCODE
-//                         (Left, Right, Up, Down, Return, Tab, Escape, F1, Space, a, ...;
-//                         a printable key types its character too),
+//                         (SDL's key names: Left, Up, Return, Tab, Escape, F1, Space,
+//                         Keypad 8, a, ...; a printable key types its character too;
+//                         no modifier is held, NumLock is off),
 //                         snapshot (saves the picture now), quit (saves, then ends)
 //   KORVEL_RENDER_OUT     the PNG to write: at "snapshot", "quit", at "Beenden" and
 //                         when the program ends (however it ends)
@@ -68,7 +69,9 @@ int Int(const Action& a, std::size_t i) {
 }
 
 std::int32_t KeyCode(const Action& a) {
-  const std::string name = a.Args.empty() ? "" : a.Args[0];
+  // The rest of the line: some names have spaces ("Keypad 8").
+  std::string name;
+  for (const std::string& w : a.Args) name += (name.empty() ? "" : " ") + w;
   if (name.empty()) Fail("line " + std::to_string(a.Line) + ": key without a name");
   if (name.find_first_not_of("0123456789") == std::string::npos) return std::atoi(name.c_str());
   if (name == "Enter") return SDLK_RETURN;
