@@ -163,7 +163,7 @@ void ReadScript(const char* path) {
 }
 
 bool Install() {
-  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);  // SDL's own: the C library may have none
   auto now = new std::uint32_t(0);
   tk::hooks::SetTickSource([now] { return *now += 16; });
   tk::hooks::SetMessageBoxHook([](const tk::hooks::MessageBoxCall& call) {
