@@ -518,6 +518,17 @@ TEST(ToolkitCp1252, Utf8OrBytesTable) {
     std::string storage;
     EXPECT_EQ(std::string(tk::cp1252::FromUtf8OrBytes(c.in, storage)), c.out);
   }
+  // Every character of the set, spelled in UTF-8, is read as its byte; each byte on
+  // its own stays itself.
+  for (int b = 1; b < 256; ++b) {
+    SCOPED_TRACE(b);
+    const std::string one(1, static_cast<char>(b));
+    std::string storage;
+    EXPECT_EQ(std::string(tk::cp1252::FromUtf8OrBytes(one, storage)), one);
+    const std::string utf8 = tk::cp1252::ToUtf8(one);
+    if (utf8.empty()) continue;  // one of the five undefined bytes
+    EXPECT_EQ(std::string(tk::cp1252::FromUtf8OrBytes("<" + utf8 + ">", storage)), "<" + one + ">");
+  }
 }
 
 // ---- The tick counter ----
