@@ -6,11 +6,12 @@
 // rectangle of pixels it may have changed (clipped; empty when nothing was drawn),
 // which the form uses to present only what changed.
 //
-// Thin lines, 1-pixel rectangles, the hatches, straight wide lines and clipping follow
-// the pixel rules of the platform the library imitates. Known choices where they
-// differ from it, kept on purpose:
+// Thin lines, rectangles drawn with a thin pen, the hatches, horizontal and vertical
+// wide lines, clipping and not-xor drawing follow the pixel rules of the platform
+// whose canvas this toolkit stands in for. Known choices where they differ from it,
+// kept on purpose:
 //  - a wide pen on a rectangle or an ellipse paints a band inside the box; the
-//    platform centres the frame on the outline, half of it outside the box;
+//    platform centres the frame on the box's outline;
 //  - oblique wide lines cover the pixels within width / 2 of the segment, and wide
 //    lines end in round caps, whose pixels at widths 3 and 6 differ from the
 //    platform's;

@@ -7,13 +7,17 @@ fresh korvel-demo process. The case drives the program as a person would, with
 real pointer and keyboard input (xdotool) and window-manager requests (wmctrl),
 and checks what the screen shows and how the process ends.
 
-    e2e.py --demo PATH [--keep-artifacts DIR] [--timeout SECONDS] CASE...
+    e2e.py --demo PATH [--probe PATH] [--keep-artifacts DIR] [--timeout SECONDS] CASE...
     e2e.py --list
 
 Adding a case: write a function taking the Session and decorate it with
 @case("name"). The session has already started the demo and found its main
 window (session.main); the case ends by checking how the process exits
 (session.expect_exit). tests/e2e/CMakeLists.txt registers every listed case.
+A case registered with @case("name", program="probe") runs korvel-e2e-probe
+(probe.cpp, given by --probe) instead of the demo: a small program of the
+library's own that writes each code its keyboard buffer gains to standard
+output.
 
 Every wait is bounded. On failure the harness prints the window list, the
 demo's output and the path of a screenshot, then kills everything it started.
@@ -538,11 +542,13 @@ def near(actual, expected, tolerance=POSITION_TOLERANCE):
 # ---------------------------------------------------------------------------
 
 CASES = {}
+PROGRAMS = {}  # case name -> "demo" or "probe"
 
 
-def case(name):
+def case(name, program="demo"):
     def register(fn):
         CASES[name] = fn
+        PROGRAMS[name] = program
         return fn
 
     return register
@@ -946,6 +952,116 @@ def case_wholeroad(s):
     s.expect_exit(0)
 
 
+# -- the probe: the keyboard buffer and the Erase mode --------------------------
+#
+# probe.cpp paints a black ground over (20, 20)-(280, 120) and, with a red pen
+# filling solidly in Erase mode, the rectangles (40, 40)-(100, 100) before it writes
+# a text and (180, 40)-(240, 100) after it; both must come out white. Then it
+# prints every code its keyboard buffer gains, one line each.
+
+BUFFER_WAIT = 5.0  # keys typed showing up on the probe's output
+
+
+def probe_codes(s):
+    """The codes the probe has written since its READY line."""
+    lines = s.log_text("demo-stdout.txt", limit=1 << 20).split()
+    if "READY" not in lines:
+        return None
+    return [int(v) for v in lines[lines.index("READY") + 1:]]
+
+
+def wait_probe_ready(s):
+    def ready():
+        if s.demo.poll() is not None:
+            raise Failure(f"the probe ended ({describe_status(s.demo.returncode)})")
+        return probe_codes(s) is not None
+
+    wait_until("the probe's READY line", ready, START_WAIT)
+
+
+def press(s, *keysyms):
+    """Types keysyms into the main window, one after another.
+
+    Without --clearmodifiers, which would take the NumLock state away for the
+    keystroke as well.
+    """
+    s.note(f"keys {' '.join(keysyms)}")
+    s.activate(s.main)
+    s.x(["xdotool", "key", "--delay", "30", *keysyms])
+
+
+def expect_codes(s, want, what):
+    def problem():
+        got = probe_codes(s)
+        return None if got == want else f"the buffer holds {got}, expected {want}"
+
+    settle(what, problem, BUFFER_WAIT)
+    s.note(f"{what}: {want}")
+
+
+@case("erase", program="probe")
+def case_erase(s):
+    wait_probe_ready(s)
+    geo = s.geometry(s.main)
+
+    def problem():
+        img, _ = client_shot(s, geo)
+        for what, (x, y, w, h), colour in (
+                ("the ground", (22, 22, 16, 16), BLACK),
+                ("the ground between the rectangles", (104, 104, 70, 14), BLACK),
+                ("the rectangle before Print", (41, 41, 58, 58), WHITE),
+                ("the rectangle after Print", (181, 41, 58, 58), WHITE)):
+            colours = img.block(x, y, w, h)
+            if colours != {colour}:
+                return f"{what} at {w}x{h}+{x}+{y} shows {sorted(colours)}, expected {colour}"
+        return None
+
+    settle("Erase mode fills with the background before and after Print", problem, STEP_WAIT)
+    s.close(s.main)
+    s.expect_exit(0, forbid_boxes=True)
+
+
+# The keypad's keys, as the X server's default keymap names them without and with
+# NumLock, and the codes they append.
+KEYPAD = [("KP_Home", 19, "7"), ("KP_End", 20, "1"), ("KP_Left", 26, "4"), ("KP_Up", 24, "8"),
+          ("KP_Right", 23, "6"), ("KP_Down", 27, "2"), ("KP_Prior", 21, "9"),
+          ("KP_Next", 22, "3"), ("KP_Insert", 17, "0"), ("KP_Delete", 18, ".")]
+
+
+@case("keypad", program="probe")
+def case_keypad(s):
+    wait_probe_ready(s)
+    # NumLock is off on a new X server: the navigation keys' codes.
+    press(s, *[k for k, _, _ in KEYPAD])
+    off = [code for _, code, _ in KEYPAD]
+    expect_codes(s, off, "the keypad with NumLock off")
+    # NumLock on: the same keys type digits and the decimal point.
+    press(s, "Num_Lock", *[k for k, _, _ in KEYPAD])
+    on = [ord(c) for _, _, c in KEYPAD]
+    expect_codes(s, off + on, "the keypad with NumLock on")
+    # Shift held makes them navigation keys again.
+    press(s, "shift+KP_Home", "shift+KP_Left", "Num_Lock")
+    expect_codes(s, off + on + [19, 26], "the keypad with NumLock on and Shift held")
+    # And NumLock off again.
+    press(s, "KP_Home", "KP_Delete")
+    expect_codes(s, off + on + [19, 26, 19, 18], "the keypad with NumLock off again")
+    s.close(s.main)
+    s.expect_exit(0, forbid_boxes=True)
+
+
+@case("ctrlkeys", program="probe")
+def case_ctrlkeys(s):
+    wait_probe_ready(s)
+    # Enter appends 0 on its key-down, then its character; Ctrl+[ appends 27 and
+    # shows no Escape message.
+    press(s, "ctrl+Return", "ctrl+BackSpace", "ctrl+bracketleft", "ctrl+backslash",
+          "ctrl+bracketright", "ctrl+a", "Return")
+    expect_codes(s, [0, 10, 127, 27, 28, 29, 1, 0, 13], "the characters typed with Ctrl")
+    s.expect_running(0.5, forbid_boxes=True)
+    s.close(s.main)
+    s.expect_exit(0, forbid_boxes=True)
+
+
 # ---------------------------------------------------------------------------
 # running
 # ---------------------------------------------------------------------------
@@ -1030,6 +1146,7 @@ def run_case(name, demo, artifacts, limit):
 def main(argv):
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--demo", help="path of the korvel-demo executable")
+    parser.add_argument("--probe", help="path of the korvel-e2e-probe executable")
     parser.add_argument("--keep-artifacts", metavar="DIR",
                         help="save screenshots and logs of failed cases under DIR/CASE")
     parser.add_argument("--timeout", type=int, default=90,
@@ -1049,6 +1166,12 @@ def main(argv):
         print(f"e2e: the demo {args.demo} is not an executable file", file=sys.stderr)
         return 1
     demo = os.path.abspath(args.demo)
+    probe = None
+    if any(PROGRAMS.get(c) == "probe" for c in args.cases):
+        if not args.probe or not os.access(args.probe, os.X_OK):
+            print(f"e2e: the probe {args.probe} is not an executable file", file=sys.stderr)
+            return 1
+        probe = os.path.abspath(args.probe)
     missing = [t for t in REQUIRED_TOOLS if shutil.which(t) is None]
     if missing:
         print(f"e2e: missing tools: {', '.join(missing)} (scripts/setup installs them)",
@@ -1062,7 +1185,8 @@ def main(argv):
     passed = failed = 0
     try:
         for name in args.cases:
-            if run_case(name, demo, args.keep_artifacts, args.timeout):
+            program = probe if PROGRAMS.get(name) == "probe" else demo
+            if run_case(name, program, args.keep_artifacts, args.timeout):
                 passed += 1
             else:
                 failed += 1

@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
-#include <memory>
 #include <string>
 #include <utility>
 
@@ -194,8 +193,8 @@ class Trace {
 };
 
 // Each turn moves the red ball first, then the friction ball. Release wipes the
-// friction ball's disc, then the red ball's, lets the field's pen go, and last the
-// window shows "Beenden", after which nothing pumps.
+// friction ball's disc, then the red ball's, and the window's "Beenden" comes last:
+// nothing pumps after it (the field's pen, released after it, would).
 TEST_F(Application, MovesAndReleasesInTheirOrder) {
   auto* app = new TAnwendung();
   ScreenForm->SetClientWidth(400);
@@ -212,6 +211,7 @@ TEST_F(Application, MovesAndReleasesInTheirOrder) {
   app->Release();
   const std::string release = trace.Take();
   EXPECT_EQ(Trace::Changes(release), "RLB");
+  ASSERT_FALSE(release.empty());
   EXPECT_EQ(release.back(), 'B') << release;
   ASSERT_EQ(harness::Boxes().size(), 1u);
   EXPECT_EQ(harness::Boxes()[0].Text, "Beenden");

@@ -384,17 +384,22 @@ TEST_F(KeyboardTest, KeyDownTableWithAndWithoutModifiers) {
 
 // With NumLock on the keypad gives digits and the decimal key: their key-downs
 // append nothing, their characters (which the platform sends as text) are appended.
-// Keypad 5 with NumLock off is Clear, which appends nothing either.
-TEST_F(KeyboardTest, KeypadWithNumLockOnGivesDigits) {
+// Shift held with NumLock on makes them navigation keys again, which append their
+// codes (and type nothing). Keypad 5 as a navigation key is Clear, which appends
+// nothing.
+TEST_F(KeyboardTest, KeypadWithNumLockOnGivesDigitsAndWithShiftNavigation) {
   struct Case {
     SDL_Keycode key;
-    int virtualKey;
+    int digitKey;
     const char* text;
+    int navigationKey;
+    int code;  // appended by the navigation key, or -1
   };
-  const Case cases[] = {
-      {SDLK_KP_0, 96, "0"},  {SDLK_KP_1, 97, "1"},     {SDLK_KP_5, 101, "5"},
-      {SDLK_KP_7, 103, "7"}, {SDLK_KP_9, 105, "9"},    {SDLK_KP_PERIOD, 110, ","},
-      {SDLK_KP_4, 100, "4"}, {SDLK_KP_PLUS, 107, "+"}, {SDLK_KP_DIVIDE, 111, "/"}};
+  const Case cases[] = {{SDLK_KP_0, 96, "0", 45, 17},       {SDLK_KP_1, 97, "1", 35, 20},
+                        {SDLK_KP_5, 101, "5", 12, -1},      {SDLK_KP_7, 103, "7", 36, 19},
+                        {SDLK_KP_9, 105, "9", 33, 21},      {SDLK_KP_PERIOD, 110, ",", 46, 18},
+                        {SDLK_KP_4, 100, "4", 37, 26},      {SDLK_KP_PLUS, 107, "+", 107, -1},
+                        {SDLK_KP_DIVIDE, 111, "/", 111, -1}};
   std::vector<int> seen;
   auto forward = ScreenForm->OnKeyDown;
   ScreenForm->OnKeyDown = [&](tk::TObject* s, std::uint16_t& k, tk::TShiftState sh) {
@@ -402,16 +407,18 @@ TEST_F(KeyboardTest, KeypadWithNumLockOnGivesDigits) {
     forward(s, k, sh);
   };
   for (const Case& c : cases) {
-    for (const int mod : {int{KMOD_NUM}, KMOD_NUM | KMOD_LSHIFT}) {
-      SCOPED_TRACE(::testing::Message() << c.text << " mod " << mod);
-      seen.clear();
-      EXPECT_EQ(Typed([&] {
-                  inject::KeyDown(c.key, 0, static_cast<std::uint16_t>(mod));
-                  inject::Text(c.text);
-                }),
-                c.text);
-      EXPECT_EQ(seen, std::vector<int>{c.virtualKey});
-    }
+    SCOPED_TRACE(c.text);
+    seen.clear();
+    EXPECT_EQ(Typed([&] {
+                inject::KeyDown(c.key, 0, KMOD_NUM);
+                inject::Text(c.text);
+              }),
+              c.text);
+    EXPECT_EQ(seen, std::vector<int>{c.digitKey});
+    seen.clear();
+    const std::string appended = c.code >= 0 ? std::string(1, static_cast<char>(c.code)) : "";
+    EXPECT_EQ(Typed([&] { inject::KeyDown(c.key, 0, KMOD_NUM | KMOD_RSHIFT); }), appended);
+    EXPECT_EQ(seen, std::vector<int>{c.navigationKey});
   }
   seen.clear();
   EXPECT_EQ(Typed([] { inject::KeyDown(SDLK_KP_5); }), "");

@@ -552,8 +552,11 @@ TEST(ToolkitClock, TickCountStepsAt64Hz) {
     const std::int64_t before = MonotonicNs();
     const std::uint32_t now = tk::GetTickCount();
     const std::int64_t after = MonotonicNs();
-    if (after - lastBefore >= kStepNs) steps.clear();  // not watched closely enough
-    if (now != last) steps.push_back(now - last);
+    if (after - lastBefore >= kStepNs) {
+      steps.clear();  // not watched closely enough: this change may span two steps
+    } else if (now != last) {
+      steps.push_back(now - last);
+    }
     last = now;
     lastBefore = before;
   }

@@ -104,8 +104,7 @@ void Dispatch(const SDL_Event& e) {
     case SDL_KEYDOWN: {
       if (e.key.windowID != w.Id()) return;
       const TShiftState shift = ShiftOf(e.key.keysym.mod);
-      const bool numLock = (e.key.keysym.mod & KMOD_NUM) != 0;
-      std::uint16_t vk = VirtualKeyOf(e.key.keysym.sym, e.key.keysym.scancode, numLock);
+      std::uint16_t vk = VirtualKeyOf(e.key.keysym.sym, e.key.keysym.scancode, e.key.keysym.mod);
       if (vk != 0 && form.OnKeyDown) form.OnKeyDown(&form, vk, shift);
       const int c = ControlCharOf(e.key.keysym.sym, e.key.keysym.scancode, shift.Ctrl);
       if (c >= 0) KeyPress(form, static_cast<char>(c));

@@ -6,7 +6,7 @@ namespace tk::sdl {
 
 namespace {
 
-// A keypad key with NumLock off: the navigation key printed on it (5 is Clear).
+// A keypad key as a navigation key: the one printed on it (5 is Clear).
 std::uint16_t KeypadNavigationOf(std::int32_t keycode) {
   switch (keycode) {
     case SDLK_KP_0: return 45;  // Insert
@@ -27,8 +27,9 @@ std::uint16_t KeypadNavigationOf(std::int32_t keycode) {
 
 }  // namespace
 
-std::uint16_t VirtualKeyOf(std::int32_t keycode, std::int32_t scancode, bool numLock) {
-  if (!numLock) {
+std::uint16_t VirtualKeyOf(std::int32_t keycode, std::int32_t scancode, std::uint16_t mod) {
+  const bool keypadDigits = (mod & KMOD_NUM) != 0 && (mod & KMOD_SHIFT) == 0;
+  if (!keypadDigits) {
     if (const std::uint16_t vk = KeypadNavigationOf(keycode); vk != 0) return vk;
   }
   // Letters and digits follow the keyboard layout, as their virtual keys do.
