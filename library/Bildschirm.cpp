@@ -5,6 +5,7 @@
 
 Bildschirm::Bildschirm() {
   using namespace tk;
+  mKorvel::Start();  // for a program that includes this class's header alone
   // The library has one window: a second Bildschirm takes over the window and
   // the mouse record the first one made, instead of opening a window nobody
   // handles the events of.

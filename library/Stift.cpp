@@ -62,6 +62,7 @@ void Stift::Pump() { KeyBuffer->ProcessEvents(); }
 
 Stift::Stift() {
   using namespace tk;
+  mKorvel::Start();  // for a program that includes this class's header alone
   TForm* form = Screen.ActiveForm();
   if (form == nullptr) {
     MessageDlg("Ein Stift wurde OHNE oder VOR dem Bildschirm initialisiert.", mtError, mbOK, 0);

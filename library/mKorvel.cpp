@@ -5,12 +5,21 @@
 
 #include "toolkit/System.h"
 
+// Objects made before a program's own globals: a program may use the library from
+// its file-scope initialisers, and FontName must outlive the stop step, an exit
+// handler that may be registered before this file's initialisers run.
+#if defined(__GNUC__)
+#define KORVEL_FIRST __attribute__((init_priority(101)))
+#else
+#define KORVEL_FIRST
+#endif
+
 tk::TForm* ScreenForm = nullptr;
 Bildschirm* CurrentScreen = nullptr;
 TMouseStat* MouseState = nullptr;
 Tastaturpuffer* KeyBuffer = nullptr;
 std::bitset<256> BlankedChars;
-std::string FontName;
+std::string FontName KORVEL_FIRST;
 
 namespace {
 
@@ -18,18 +27,16 @@ namespace {
 // shutdown (whose exit handler was registered before this one).
 void LibraryStop() { FontName.clear(); }
 
-bool LibraryStart() {
-  tk::StartUp();
-  KeyBuffer = new Tastaturpuffer();
-  BlankedChars.reset();
-  for (int code = 0; code <= 28; ++code) BlankedChars.set(static_cast<std::size_t>(code));
-  std::atexit(LibraryStop);
-  return true;
-}
-
-// The start step runs before main: the globals above are defined (and so
-// constructed) earlier in this same file, and every program that uses the library
-// refers to them, so this file is always linked.
-const bool g_started = LibraryStart();
-
 }  // namespace
+
+void mKorvel::Start() {
+  static const bool started = [] {
+    tk::StartUp();
+    KeyBuffer = new Tastaturpuffer();
+    BlankedChars.reset();
+    for (int code = 0; code <= 28; ++code) BlankedChars.set(static_cast<std::size_t>(code));
+    std::atexit(LibraryStop);
+    return true;
+  }();
+  (void)started;
+}

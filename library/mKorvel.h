@@ -51,3 +51,22 @@ extern std::bitset<256> BlankedChars;
 // The name of the window canvas's font, written by each new Buntstift; emptied
 // when the program ends.
 extern std::string FontName;
+
+namespace mKorvel {
+
+// The library's start step: makes the keyboard buffer, marks the blanked
+// characters and registers the stop step for the program's end. It runs once, at
+// the first call; later calls return at once.
+void Start();
+
+namespace detail {
+// Every file that includes this header runs the start step before any of its own
+// globals is made. So a program that makes its screen or a pen at file scope, in
+// whatever order the files' initialisers run, finds the library ready.
+struct StartBeforeUse {
+  StartBeforeUse() { Start(); }
+};
+[[maybe_unused]] static const StartBeforeUse startBeforeUse;
+}  // namespace detail
+
+}  // namespace mKorvel

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <new>
 
 namespace tk {
 
@@ -24,12 +25,16 @@ Bitmap::Bitmap(std::int32_t width, std::int32_t height, std::uint32_t fill)
   pixels_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), fill);
 }
 
-void Bitmap::Resize(std::int32_t width, std::int32_t height, std::uint32_t fill) {
+bool Bitmap::Resize(std::int32_t width, std::int32_t height, std::uint32_t fill) {
   width = std::max(width, 0);
   height = std::max(height, 0);
-  if (width == width_ && height == height_) return;
-  std::vector<std::uint32_t> next(
-      static_cast<std::size_t>(width) * static_cast<std::size_t>(height), fill);
+  if (width == width_ && height == height_) return true;
+  std::vector<std::uint32_t> next;
+  try {
+    next.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), fill);
+  } catch (const std::bad_alloc&) {
+    return false;  // a window the window manager made huge: the old picture stays
+  }
   // Copy the top-left part that both sizes share, row by row.
   const std::size_t keepW = static_cast<std::size_t>(std::min(width, width_));
   const std::int32_t keepH = std::min(height, height_);
@@ -40,6 +45,7 @@ void Bitmap::Resize(std::int32_t width, std::int32_t height, std::uint32_t fill)
   pixels_ = std::move(next);
   width_ = width;
   height_ = height;
+  return true;
 }
 
 void Bitmap::Fill(std::uint32_t rgb) { std::fill(pixels_.begin(), pixels_.end(), rgb); }

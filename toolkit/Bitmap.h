@@ -47,8 +47,9 @@ class Bitmap {
   void Set(std::int32_t x, std::int32_t y, std::uint32_t rgb) { Row(y)[x] = rgb; }
 
   // New size; the part of the picture that still fits is kept, new area gets `fill`.
-  // Negative sizes count as 0.
-  void Resize(std::int32_t width, std::int32_t height, std::uint32_t fill);
+  // Negative sizes count as 0. False, with the picture unchanged, when there is no
+  // memory for the new size.
+  bool Resize(std::int32_t width, std::int32_t height, std::uint32_t fill);
   void Fill(std::uint32_t rgb);
 
  private:

@@ -25,57 +25,68 @@ int FromUnicode(char32_t cp) {
 
 namespace {
 
-// The code point of the valid UTF-8 sequence at s[i] (at least two bytes, not
-// overlong, no surrogate, at most U+10FFFF) and its length; length 0 otherwise.
-struct Sequence {
-  char32_t Cp = 0;
-  std::size_t Length = 0;
-};
-
-Sequence MultiByteAt(std::string_view s, std::size_t i) {
+// Decodes the UTF-8 sequence at s[i]: its code point and length, or a length of 0
+// when it is malformed (a stray continuation byte, a cut or overlong sequence).
+// `truncated`: the sequence runs past the end of s.
+std::size_t DecodeOne(std::string_view s, std::size_t i, char32_t& cp, bool& truncated) {
+  truncated = false;
   const auto b = static_cast<unsigned char>(s[i]);
   std::size_t len = 0;
-  char32_t cp = 0;
-  if ((b & 0xE0) == 0xC0) {
-    len = 2;
+  if (b < 0x80) {
+    cp = b;
+    return 1;
+  } else if ((b & 0xE0) == 0xC0) {
     cp = b & 0x1F;
+    len = 2;
   } else if ((b & 0xF0) == 0xE0) {
-    len = 3;
     cp = b & 0x0F;
+    len = 3;
   } else if ((b & 0xF8) == 0xF0) {
-    len = 4;
     cp = b & 0x07;
+    len = 4;
   } else {
-    return {};
+    return 0;
   }
-  if (s.size() - i < len) return {};
+  if (i + len > s.size()) {
+    truncated = true;
+    return 0;
+  }
   for (std::size_t k = 1; k < len; ++k) {
     const auto c = static_cast<unsigned char>(s[i + k]);
-    if ((c & 0xC0) != 0x80) return {};
+    if ((c & 0xC0) != 0x80) return 0;
     cp = (cp << 6) | (c & 0x3F);
   }
+  // An overlong form (such as C0 80 for NUL) is malformed too.
   static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (cp < kLeast[len] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return {};
-  return {cp, len};
+  if (cp < kLeast[len] || cp > 0x10FFFF) return 0;
+  return len;
 }
 
 }  // namespace
 
 std::string_view FromUtf8OrBytes(std::string_view text, std::string& storage) {
-  // Text without a valid multi-byte sequence stays as it is: no copy.
+  // Converts the sequence at i when it is a character of the set; the number of
+  // bytes it took, or 0 when the byte at i stays as it is.
+  const auto convertible = [&text](std::size_t i, char& byte) -> std::size_t {
+    if (static_cast<unsigned char>(text[i]) < 0xC2) return 0;  // ASCII, or no lead byte
+    char32_t cp = 0;
+    bool truncated = false;
+    const std::size_t len = DecodeOne(text, i, cp, truncated);
+    const int b = len > 1 ? FromUnicode(cp) : -1;
+    if (b < 0) return 0;
+    byte = static_cast<char>(b);
+    return len;
+  };
+  // Text without a sequence to convert stays as it is: no copy.
   std::size_t i = 0;
-  for (; i < text.size(); ++i) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    if (b >= 0xC2 && b < 0xF5 && MultiByteAt(text, i).Length != 0) break;
-  }
+  char byte = 0;
+  while (i < text.size() && convertible(i, byte) == 0) ++i;
   if (i == text.size()) return text;
   storage.assign(text.substr(0, i));
   while (i < text.size()) {
-    const Sequence seq = MultiByteAt(text, i);
-    const int byte = seq.Length != 0 ? FromUnicode(seq.Cp) : -1;
-    if (byte >= 0) {
-      storage.push_back(static_cast<char>(byte));
-      i += seq.Length;
+    if (const std::size_t len = convertible(i, byte); len != 0) {
+      storage.push_back(byte);
+      i += len;
     } else {
       storage.push_back(text[i]);
       ++i;
@@ -88,47 +99,24 @@ std::string FromUtf8(std::string_view s) {
   std::string out;
   std::size_t i = 0;
   while (i < s.size()) {
-    const auto b = static_cast<unsigned char>(s[i]);
     char32_t cp = 0;
-    std::size_t len = 0;
-    if (b < 0x80) {
-      cp = b;
-      len = 1;
-    } else if ((b & 0xE0) == 0xC0) {
-      cp = b & 0x1F;
-      len = 2;
-    } else if ((b & 0xF0) == 0xE0) {
-      cp = b & 0x0F;
-      len = 3;
-    } else if ((b & 0xF8) == 0xF0) {
-      cp = b & 0x07;
-      len = 4;
-    } else {
-      ++i;  // stray continuation or invalid lead byte
-      continue;
-    }
-    if (i + len > s.size()) break;
-    bool ok = true;
-    for (std::size_t k = 1; k < len; ++k) {
-      const auto c = static_cast<unsigned char>(s[i + k]);
-      if ((c & 0xC0) != 0x80) {
-        ok = false;
-        break;
-      }
-      cp = (cp << 6) | (c & 0x3F);
-    }
-    if (!ok) {
-      ++i;
+    bool truncated = false;
+    const std::size_t len = DecodeOne(s, i, cp, truncated);
+    if (truncated) break;
+    if (len == 0) {
+      ++i;  // malformed: dropped
       continue;
     }
     i += len;
-    // An overlong form (such as C0 80 for NUL) is malformed too: dropped whole.
-    static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < kLeast[len]) continue;
     const int byte = FromUnicode(cp);
     if (byte >= 0) out.push_back(static_cast<char>(byte));
   }
   return out;
+}
+
+std::string FromUtf8Where(std::string_view s) {
+  std::string storage;
+  return std::string(FromUtf8OrBytes(s, storage));
 }
 
 }  // namespace tk::cp1252

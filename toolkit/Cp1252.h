@@ -20,6 +20,8 @@ std::string FromUtf8(std::string_view utf8);
 // it is. Returns `text` itself when it holds no UTF-8 sequence to convert, and
 // otherwise the converted text in `storage`.
 std::string_view FromUtf8OrBytes(std::string_view text, std::string& storage);
+// The same as a string, for texts of unknown encoding such as file names.
+std::string FromUtf8Where(std::string_view text);
 
 }  // namespace tk::cp1252
 

@@ -1,10 +1,13 @@
 #include "toolkit/Forms.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
+#include "toolkit/HostText.h"
 #include "toolkit/Surface.h"
 #include "toolkit/TestHooks.h"
 #include "toolkit/sdl/Events.h"
@@ -142,15 +145,30 @@ void TApplication::ProcessMessages() {
   sdl::Pump();
 }
 
+namespace {
+
+// The path of the running executable. When its file was removed or replaced since
+// the start (a program rebuilt while it runs), the kernel marks the link
+// " (deleted)"; the mark is no part of the name.
+std::string ExecutablePath() {
+  char path[4096];
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return "korvel";
+  std::string exe(path, static_cast<std::size_t>(n));
+  constexpr std::string_view kMark = " (deleted)";
+  struct stat running = {};
+  struct stat named = {};
+  const bool same = stat("/proc/self/exe", &running) == 0 && stat(exe.c_str(), &named) == 0 &&
+                    running.st_dev == named.st_dev && running.st_ino == named.st_ino;
+  if (!same && exe.size() > kMark.size() && exe.ends_with(kMark))
+    exe.resize(exe.size() - kMark.size());
+  return exe;
+}
+
+}  // namespace
+
 const std::string& TApplication::Title() const {
-  static const std::string title = [] {
-    char path[4096];
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    std::string exe =
-        n > 0 ? std::string(path, static_cast<std::size_t>(n)) : std::string("korvel");
-    const std::size_t slash = exe.rfind('/');
-    return slash == std::string::npos ? exe : exe.substr(slash + 1);
-  }();
+  static const std::string title = ProgramTitle(ExecutablePath());
   return title;
 }
 

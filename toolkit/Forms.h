@@ -119,7 +119,8 @@ class TApplication {
   // waits. Cheap when nothing is pending. Also presents what the canvases changed,
   // at most once per display frame.
   void ProcessMessages();
-  // The executable's name.
+  // The executable's file name, in Windows-1252 where the name is UTF-8 of the
+  // set's characters; still the name after the file was replaced while running.
   const std::string& Title() const;
   TForm* MainForm() const { return mainForm_; }
 

@@ -4,13 +4,15 @@
 #include <locale.h>
 #include <time.h>
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <limits>
+#include <string_view>
 
 #include "toolkit/Forms.h"
+#include "toolkit/HostText.h"
 #include "toolkit/TestHooks.h"
 
 namespace tk {
@@ -47,7 +49,13 @@ char DecimalSeparator() {
     char sep = '.';
     if (locale_t loc = newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(0))) {
       const char* radix = nl_langinfo_l(RADIXCHAR, loc);
-      if (radix != nullptr && radix[0] != '\0' && radix[1] == '\0') sep = radix[0];
+      const char* codeset = nl_langinfo_l(CODESET, loc);
+      const std::string_view text = radix != nullptr ? radix : "";
+      const bool utf8 = codeset != nullptr && std::string_view(codeset) == "UTF-8";
+      // In another character set only a plain ASCII radix reads the same in UTF-8.
+      if (utf8 || (text.size() == 1 && static_cast<unsigned char>(text[0]) < 0x80)) {
+        sep = DecimalSeparatorFor(text);
+      }
       freelocale(loc);
     }
     return sep;
@@ -60,11 +68,12 @@ std::string FloatToStr(double value) {
   if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
   if (value == 0) return "0";
 
-  // 15 significant digits: d.dddddddddddddde[+-]x, formatted in the C locale
-  // (snprintf of the process, whose numeric locale is never changed).
+  // 15 significant digits: d.dddddddddddddde[+-]x. to_chars ignores the locale,
+  // which the program may have set itself (setlocale(LC_ALL, "")), so the point
+  // and the digits are where they are looked for below.
   char buf[40];
-  std::snprintf(buf, sizeof buf, "%.14e", value);
-  std::string s(buf);
+  const auto done = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 14);
+  std::string s(buf, done.ptr);
   const bool negative = s[0] == '-';
   if (negative) s.erase(0, 1);
   const std::size_t e = s.find('e');

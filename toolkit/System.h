@@ -27,7 +27,8 @@ std::int32_t Trunc(double value);
 // The general number format with at most 15 significant digits: no trailing zeros,
 // no separator for whole numbers, the user's decimal separator (LC_NUMERIC as set in
 // the environment, read without changing the process's locale; a point where it
-// gives none). Scientific notation ("1.5E20") where the plain form would need more
+// gives none or one that Windows-1252 lacks), whatever locale the program itself
+// has set. Scientific notation ("1.5E20") where the plain form would need more
 // than 15 digits; "NAN", "INF" and "-INF" for the special values.
 std::string FloatToStr(double value);
 // The decimal separator FloatToStr uses.

@@ -7,17 +7,21 @@ fresh korvel-demo process. The case drives the program as a person would, with
 real pointer and keyboard input (xdotool) and window-manager requests (wmctrl),
 and checks what the screen shows and how the process ends.
 
-    e2e.py --demo PATH [--probe PATH] [--keep-artifacts DIR] [--timeout SECONDS] CASE...
+    e2e.py --demo PATH [--probe PATH] [--programs DIR] [--keep-artifacts DIR]
+           [--timeout SECONDS] CASE...
     e2e.py --list
 
 Adding a case: write a function taking the Session and decorate it with
 @case("name"). The session has already started the demo and found its main
 window (session.main); the case ends by checking how the process exits
 (session.expect_exit). tests/e2e/CMakeLists.txt registers every listed case.
-A case registered with @case("name", program="probe") runs korvel-e2e-probe
-(probe.cpp, given by --probe) instead of the demo: a small program of the
-library's own that writes each code its keyboard buffer gains to standard
-output.
+Keyword arguments of @case change the session: depth (of the X screen),
+program (a test program to run instead of the demo: "probe", korvel-e2e-probe
+(probe.cpp, given by --probe), a small program of the library's own that writes
+each code its keyboard buffer gains to standard output; or the name of one of
+tests/programs, found in --programs), rename (run a copy under that name), wait_window=False (start without
+waiting for a main window), memory_limit_mb (an address-space limit, left out
+for a sanitizer build).
 
 Every wait is bounded. On failure the harness prints the window list, the
 demo's output and the path of a screenshot, then kills everything it started.
@@ -28,6 +32,7 @@ import argparse
 import ctypes
 import os
 import re
+import resource
 import select
 import shutil
 import signal
@@ -75,8 +80,17 @@ def _die_with_harness():
     _libc.prctl(_PR_SET_PDEATHSIG, signal.SIGKILL)
 
 
-def spawn(argv, env, out, err, cwd=None, pass_fds=()):
-    """Starts argv in its own process group (so it can be killed whole)."""
+def spawn(argv, env, out, err, cwd=None, pass_fds=(), address_space=None):
+    """Starts argv in its own process group (so it can be killed whole).
+
+    address_space: a limit in bytes on the child's virtual memory (RLIMIT_AS).
+    """
+
+    def before_exec():
+        _die_with_harness()
+        if address_space is not None:
+            resource.setrlimit(resource.RLIMIT_AS, (address_space, address_space))
+
     return subprocess.Popen(
         argv,
         env=env,
@@ -86,7 +100,7 @@ def spawn(argv, env, out, err, cwd=None, pass_fds=()):
         stderr=err,
         pass_fds=pass_fds,
         start_new_session=True,
-        preexec_fn=_die_with_harness,
+        preexec_fn=before_exec,
     )
 
 
@@ -282,8 +296,22 @@ class Geometry:
 
 
 class Session:
-    def __init__(self, demo, workdir):
-        self.demo_path = demo
+    def __init__(self, demo, workdir, depth=24, program=None, wait_window=True,
+                 memory_limit_mb=None, rename=None):
+        # The program to run: the demo, or one of the test programs; with rename a
+        # copy of it of that name in the work directory.
+        self.demo_path = program or demo
+        if rename:
+            copy = os.path.join(workdir, rename)
+            shutil.copy2(self.demo_path, copy)
+            self.demo_path = copy
+        self.depth = depth  # of the X server's screen
+        # Message boxes carry the executable's name.
+        self.box_title = os.path.basename(self.demo_path) if program or rename else BOX_TITLE
+        self.wait_window = wait_window  # whether start() waits for the main window
+        # Of the program's address space; none for a sanitizer build, which
+        # reserves terabytes of it.
+        self.memory_limit_mb = None if sanitized(self.demo_path) else memory_limit_mb
         self.workdir = workdir
         self.xvfb = self.wm = self.demo = None
         self.display = None
@@ -323,7 +351,7 @@ class Session:
     def start(self):
         self.start_x()
         self.start_wm()
-        self.start_demo()
+        self.start_demo(self.wait_window)
 
     def start_x(self):
         # With -displayfd and no display number Xvfb takes the first free
@@ -334,7 +362,7 @@ class Session:
         try:
             self.xvfb = spawn(
                 ["Xvfb", "-displayfd", str(write_end), "-noreset", "-nolisten", "tcp",
-                 "-screen", "0", f"{SCREEN_W}x{SCREEN_H}x24"],
+                 "-screen", "0", f"{SCREEN_W}x{SCREEN_H}x{self.depth}"],
                 env=dict(os.environ), out=subprocess.DEVNULL, err=self._log("xvfb.log"),
                 pass_fds=(write_end,),
             )
@@ -379,13 +407,16 @@ class Session:
 
         wait_until("openbox to manage the screen", wm_ready, START_WAIT)
 
-    def start_demo(self):
+    def start_demo(self, wait_window=True):
         self.demo = spawn(
             [self.demo_path],
             env=self.env(SDL_VIDEODRIVER="x11"),
             cwd=self.workdir,
             out=self._log("demo-stdout.txt"), err=self._log("demo-stderr.txt"),
+            address_space=self.memory_limit_mb and self.memory_limit_mb << 20,
         )
+        if not wait_window:
+            return
 
         def main_window():
             if self.demo.poll() is not None:
@@ -437,7 +468,7 @@ class Session:
         return found
 
     def boxes(self):
-        return self.windows(BOX_TITLE)
+        return self.windows(self.box_title)
 
     def geometry(self, win):
         out = self.x(["xwininfo", "-id", win.id]).stdout
@@ -496,7 +527,7 @@ class Session:
             found = self.boxes()
             return found[0] if found else None
 
-        found = wait_until(f"a message box {BOX_TITLE!r}", box, STEP_WAIT)
+        found = wait_until(f"a message box {self.box_title!r}", box, STEP_WAIT)
         self.note(f"message box {found}")
         return found
 
@@ -542,13 +573,14 @@ def near(actual, expected, tolerance=POSITION_TOLERANCE):
 # ---------------------------------------------------------------------------
 
 CASES = {}
-PROGRAMS = {}  # case name -> "demo" or "probe"
+# Per case, what its session differs in: Session's keyword arguments.
+CASE_OPTIONS = {}
 
 
-def case(name, program="demo"):
+def case(name, **options):
     def register(fn):
         CASES[name] = fn
-        PROGRAMS[name] = program
+        CASE_OPTIONS[name] = options
         return fn
 
     return register
@@ -952,6 +984,284 @@ def case_wholeroad(s):
     s.expect_exit(0)
 
 
+# -- test programs ---------------------------------------------------------------
+
+
+def program_output(s, key, timeout=STEP_WAIT):
+    """The value of the first line "key=value" the program printed."""
+    def value():
+        if s.demo.poll() is not None and key + "=" not in s.log_text("demo-stdout.txt"):
+            raise Failure(f"the program ended ({describe_status(s.demo.returncode)}) "
+                          f"without printing {key}")
+        m = re.search(rf"^{re.escape(key)}=(.*)$", s.log_text("demo-stdout.txt"), re.M)
+        return m.group(1) if m else None
+
+    return wait_until(f"the program to print {key}", value, timeout)
+
+
+@case("caption_name", rename="\u00dcbung")
+def case_caption_name(s):
+    # A program named "Übung", rebuilt (its file replaced) while it runs: its box
+    # is still captioned with its name, "Übung", not "Ãœbung" nor "Übung (deleted)".
+    fresh = s.demo_path + ".new"
+    shutil.copy2(s.demo_path, fresh)
+    os.replace(fresh, s.demo_path)
+    s.double_click(s.main, 300, 300, 1)
+    box = s.wait_box()
+    if box.title != "\u00dcbung":
+        raise Failure(f"the box is captioned {box.title!r}")
+    s.key(box, "Return")
+    s.expect_exit(0)
+
+
+@case("filescope", program="korvel-prog-file-scope")
+def case_filescope(s):
+    # The screen and a pen are made at file scope, before main: a typed letter
+    # reaches the keyboard buffer, and the program ends normally.
+    s.key(s.main, "a")
+    s.expect_exit(0)
+    keys = program_output(s, "keys")
+    if keys != "61":
+        raise Failure(f"the keyboard buffer holds {keys!r}, expected '61' (the letter a)")
+
+
+@case("secondscreen", program="korvel-prog-second-screen")
+def case_secondscreen(s):
+    # The second Bildschirm is made on the maximised window: it must give the
+    # window's real size, draw up to its edges, and place "Beenden" from it.
+    check_maximised(s, s.main)
+    geo = s.geometry(s.main)
+    size = program_output(s, "size")
+    if size != f"{geo.width}x{geo.height}":
+        raise Failure(f"the second screen gives {size}, the window's client area is {geo}")
+
+    def no_square():
+        img, _ = client_shot(s, geo)
+        colours = img.block(geo.width - 25, geo.height - 25, 20, 20)
+        return None if colours == {BLACK} else f"the corner square shows {sorted(colours)}"
+
+    settle("the square in the bottom right corner", no_square, STEP_WAIT)
+    s.double_click(s.main, 300, 300, 1)
+    box = s.wait_box()
+    expected = (geo.width - 110, geo.height - 80)
+
+    def misplaced():
+        where = s.geometry(box)
+        if near((where.x, where.y), expected):
+            return None
+        return f"its client area is {where}, expected its top-left near {expected}"
+
+    settle("message box position", misplaced, STEP_WAIT)
+    s.key(box, "Return")
+    s.expect_exit(0)
+
+
+# -- message boxes over their main window ----------------------------------------
+
+
+def stacking(s):
+    """The managed windows' ids, bottom to top, as the window manager stacks them."""
+    out = s.x(["xprop", "-root", "_NET_CLIENT_LIST_STACKING"]).stdout
+    return [int(w, 16) for w in re.findall(r"0x[0-9a-fA-F]+", out)]
+
+
+@case("boxabove")
+def case_boxabove(s):
+    # A main window kept above the others (a user's choice, or a kiosk set-up):
+    # "Beenden" must still show above it, where a mouse user can see and click it.
+    check_maximised(s, s.main)
+    s.x(["wmctrl", "-i", "-r", s.main.id, "-b", "add,above"])
+    settle("main window always on top",
+           lambda: None if "_NET_WM_STATE_ABOVE" in s.wm_state(s.main)
+           else f"_NET_WM_STATE is {sorted(s.wm_state(s.main))}", STEP_WAIT)
+    s.double_click(s.main, 300, 300, 1)
+    box = s.wait_box()
+
+    def covered():
+        order = stacking(s)
+        main_id, box_id = int(s.main.id, 16), int(box.id, 16)
+        if main_id not in order or box_id not in order:
+            return f"stacking order {[hex(w) for w in order]} lacks the main window or the box"
+        if order.index(box_id) < order.index(main_id):
+            return f"the box is stacked below the main window: {[hex(w) for w in order]}"
+        face, ink, where = box_face(s, box)
+        if any(abs(c - f) > FACE_TOLERANCE for c, f in zip(face, BOX_FACE)):
+            return f"the screen shows mostly {face} where the box is ({where}), not its face"
+        if ink < MIN_INK:
+            return f"the box ({where}) shows {ink} text pixels: no text"
+        return None
+
+    settle("the message box above its always-on-top main window", covered, STEP_WAIT)
+    s.key(box, "Return")
+    s.expect_exit(0)
+
+
+# -- a huge window ------------------------------------------------------------------
+
+
+def sanitized(path):
+    """Whether the executable is a build with the address sanitizer, which needs
+    terabytes of address space and so cannot run under a memory limit."""
+    with open(path, "rb") as f:
+        return b"__asan_init" in f.read()
+
+
+def rss_kb(pid):
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1])
+    raise Failure(f"no VmRSS for pid {pid}")
+
+
+@case("hugeresize", memory_limit_mb=2048)
+def case_hugeresize(s):
+    # The window manager makes the window 32767 x 32767 (the largest an X window
+    # can be) while the program has 2 GB of address space: no room for a 4.2 GB
+    # picture. It must go on with the picture it has, and keep nothing huge when
+    # the window is back to a normal size.
+    # A sanitizer build runs without the limit: there the window is made 6000 x
+    # 6000, which it can hold, and only the shrinking back is checked.
+    size = 32767 if s.memory_limit_mb is not None else 6000
+    check_maximised(s, s.main)
+    geo = s.geometry(s.main)
+    settle("the field drawn", lambda: field_problem(client_shot(s, geo)[0]), STEP_WAIT)
+    s.x(["wmctrl", "-i", "-r", s.main.id, "-b", "remove,maximized_vert,maximized_horz"])
+    s.x(["xdotool", "windowsize", s.main.id, str(size), str(size)])
+
+    def huge():
+        g = s.geometry(s.main)
+        return None if g.width > size // 2 and g.height > size // 2 else f"the client area is {g}"
+
+    settle("the window made huge", huge, STEP_WAIT)
+    s.expect_running(1.0)
+    s.x(["wmctrl", "-i", "-r", s.main.id, "-b", "add,maximized_vert,maximized_horz"])
+    check_maximised(s, s.main)
+    s.expect_running(0.5)
+    rss = rss_kb(s.demo.pid)
+    s.note(f"VmRSS {rss} kB after the huge resize")
+    if s.memory_limit_mb is not None and "korvel: warning: no memory for a" not in \
+            s.log_text("demo-stderr.txt"):
+        raise Failure("the program made no word of the picture it had no memory for")
+    if rss > 512 * 1024:
+        raise Failure(f"the program still holds {rss} kB after the window is back to normal")
+    s.double_click(s.main, 300, 300, 1)
+    box = s.wait_box()
+    s.key(box, "Return")
+    s.expect_exit(0)
+
+
+@case("penfirst", program="korvel-prog-pen-first", wait_window=False)
+def case_penfirst(s):
+    # The refusal of a pen made before the screen: a box captioned "Fehler" with
+    # its icon and its text, above no main window; confirming it ends the program.
+    s.box_title = "Fehler"
+    box = s.wait_box()
+
+    def unreadable():
+        face, ink, where = box_face(s, box)
+        if any(abs(c - f) > FACE_TOLERANCE for c, f in zip(face, BOX_FACE)):
+            return f"the box ({where}) shows mostly {face}, not its face"
+        if ink < 300:
+            return f"the box ({where}) shows {ink} text pixels: its text is missing"
+        icon = s.screenshot().crop(where.x, where.y, where.width, where.height).positions(ICON_RED)
+        if len(icon) < 200:
+            return f"the box ({where}) shows {len(icon)} pixels of the error icon's red"
+        return None
+
+    settle("the error box with its icon and text", unreadable, STEP_WAIT)
+    if s.windows(MAIN_TITLE):
+        raise Failure("a main window opened, though the program made no screen")
+    s.key(box, "Return")
+    s.expect_exit(0)
+
+
+# -- screens of other depths ------------------------------------------------------
+
+BOX_FACE = (240, 240, 240)  # the message box's background
+ICON_RED = (0xE8, 0x11, 0x23)  # the error icon's disc
+# A 16-bit screen keeps 5 or 6 bits a colour: 240 comes back as 247 at most.
+FACE_TOLERANCE = 8
+# "Beenden" and "OK" make some 150 dark pixels; part of the box may lie below the
+# screen's edge.
+MIN_INK = 40
+
+
+def box_face(s, box):
+    """The colour most of the box's visible client area shows, the number of its
+    dark (text) pixels, and the box's geometry."""
+    geo = s.geometry(box)
+    # "Beenden" stands partly below the screen's edge: its visible part.
+    x, y = max(geo.x, 0), max(geo.y, 0)
+    w, h = min(geo.x + geo.width, SCREEN_W) - x, min(geo.y + geo.height, SCREEN_H) - y
+    if w <= 0 or h <= 0:
+        raise Failure(f"the message box {geo} lies off the screen")
+    img = s.screenshot().crop(x, y, w, h)
+    counts = {}
+    for y in range(img.height):
+        for x in range(img.width):
+            p = img.pixel(x, y)
+            counts[p] = counts.get(p, 0) + 1
+    ink = sum(n for p, n in counts.items() if max(p) < 0x90)
+    return max(counts, key=counts.get), ink, geo
+
+
+def check_drawn_at_depth(s, exact_colours):
+    """The field is drawn, and "Beenden" shows its face, on this screen's depth."""
+    check_maximised(s, s.main)
+    geo = s.geometry(s.main)
+
+    def problem():
+        img, _ = client_shot(s, geo)
+        if exact_colours:
+            stray = stray_colours(img)
+            if stray:
+                return f"{len(stray)} pixels of other colours, first {stray[0]}: {img.pixel(*stray[0])}"
+        return field_problem(img)
+
+    settle(f"frame and divider on a {s.depth}-bit screen", problem, STEP_WAIT)
+    s.double_click(s.main, 300, 300, 1)
+    box = s.wait_box()
+
+    def blank():
+        face, ink, where = box_face(s, box)
+        if any(abs(c - f) > FACE_TOLERANCE for c, f in zip(face, BOX_FACE)):
+            return f"its client area {where} shows mostly {face}, expected near {BOX_FACE}"
+        if ink < MIN_INK:
+            return f"its client area {where} shows {ink} text pixels: no text"
+        return None
+
+    settle(f"the message box drawn on a {s.depth}-bit screen", blank, STEP_WAIT)
+    s.key(box, "Return")
+    s.expect_exit(0)
+
+
+@case("depth16", depth=16)
+def case_depth16(s):
+    # 5 and 6 bits a colour: green 128 shows as 129, so only the field's black,
+    # white and red are compared exactly.
+    check_drawn_at_depth(s, exact_colours=False)
+
+
+@case("depth30", depth=30)
+def case_depth30(s):
+    # The default visual has 10 bits a colour, which the window surface cannot
+    # take; the window gets a 32-bit visual of the same screen instead.
+    check_drawn_at_depth(s, exact_colours=True)
+
+
+@case("depth8", depth=8, wait_window=False)
+def case_depth8(s):
+    # Nothing on an 8-bit screen can hold the picture: one clear message, exit
+    # code 1, no window left black.
+    s.expect_exit(1)
+    err = s.log_text("demo-stderr.txt")
+    lines = [line for line in err.splitlines() if line.startswith("korvel:")]
+    if len(lines) != 1 or not lines[0].startswith("korvel: cannot draw on this display"):
+        raise Failure(f"expected one message 'korvel: cannot draw on this display ...', "
+                      f"standard error has:\n{err}")
+
+
 # -- the probe: the keyboard buffer and the Erase mode --------------------------
 #
 # probe.cpp paints a black ground over (20, 20)-(280, 120) and, with a red pen
@@ -1112,9 +1422,17 @@ def report_failure(name, s, error, artifacts):
     print(f"  artifacts: {artifacts}", flush=True)
 
 
-def run_case(name, demo, artifacts, limit):
+def run_case(name, demo, artifacts, limit, programs=None, probe=None):
     with tempfile.TemporaryDirectory(prefix=f"korvel-e2e-{name}-") as work:
-        s = Session(demo, work)
+        options = dict(CASE_OPTIONS.get(name, {}))
+        if options.get("program") == "probe":
+            options["program"] = probe
+        elif "program" in options:
+            if not programs:
+                print(f"FAIL {name}: needs --programs (the directory of the test programs)")
+                return False
+            options["program"] = os.path.join(programs, options["program"])
+        s = Session(demo, work, **options)
         started = time.monotonic()
         # The whole case, diagnostics included, has a time limit of its own,
         # shorter than the one ctest puts on the process.
@@ -1147,6 +1465,8 @@ def main(argv):
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--demo", help="path of the korvel-demo executable")
     parser.add_argument("--probe", help="path of the korvel-e2e-probe executable")
+    parser.add_argument("--programs", metavar="DIR",
+                        help="directory of the test programs (tests/programs) some cases run")
     parser.add_argument("--keep-artifacts", metavar="DIR",
                         help="save screenshots and logs of failed cases under DIR/CASE")
     parser.add_argument("--timeout", type=int, default=90,
@@ -1167,7 +1487,7 @@ def main(argv):
         return 1
     demo = os.path.abspath(args.demo)
     probe = None
-    if any(PROGRAMS.get(c) == "probe" for c in args.cases):
+    if any(CASE_OPTIONS.get(c, {}).get("program") == "probe" for c in args.cases):
         if not args.probe or not os.access(args.probe, os.X_OK):
             print(f"e2e: the probe {args.probe} is not an executable file", file=sys.stderr)
             return 1
@@ -1185,8 +1505,8 @@ def main(argv):
     passed = failed = 0
     try:
         for name in args.cases:
-            program = probe if PROGRAMS.get(name) == "probe" else demo
-            if run_case(name, program, args.keep_artifacts, args.timeout):
+            if run_case(name, demo, args.keep_artifacts, args.timeout,
+                        os.path.abspath(args.programs) if args.programs else None, probe):
                 passed += 1
             else:
                 failed += 1

@@ -24,6 +24,7 @@
 #include "toolkit/Cp1252.h"
 #include "toolkit/Forms.h"
 #include "toolkit/Graphics.h"
+#include "toolkit/HostText.h"
 #include "toolkit/System.h"
 #include "toolkit/TestHooks.h"
 #include "toolkit/TextFace.h"
@@ -201,12 +202,15 @@ class CommaLocale : public testing::Test {
       return;
     }
     const std::string dir = tmpl;
-    const std::string cmd =
-        "timeout 60 localedef -i de_DE -f UTF-8 " + dir + "/de_DE.UTF-8 >/dev/null 2>&1";
-    if (std::system(cmd.c_str()) != 0 || !std::filesystem::exists(dir + "/de_DE.UTF-8")) {
-      std::filesystem::remove_all(dir);
-      reason_ = "localedef could not compile de_DE.UTF-8";
-      return;
+    // German (a comma) and Pashto (U+066B, a separator Windows-1252 lacks).
+    for (const char* name : {"de_DE", "ps_AF"}) {
+      const std::string cmd = std::string("timeout 60 localedef -i ") + name + " -f UTF-8 " + dir +
+                              "/" + name + ".UTF-8 >/dev/null 2>&1";
+      if (std::system(cmd.c_str()) != 0 || !std::filesystem::exists(dir + "/" + name + ".UTF-8")) {
+        std::filesystem::remove_all(dir);
+        reason_ = std::string("localedef could not compile ") + name + ".UTF-8";
+        return;
+      }
     }
     dir_ = dir;
     owned_ = true;
@@ -251,6 +255,110 @@ TEST_F(CommaLocale, SeparatorFollowsTheEnvironmentReadOnce) {
         EndChild();
       },
       testing::ExitedWithCode(0), testing::HasSubstr("FIRST=[0,5] THEN=[0,5]"));
+}
+
+// A program that sets the process's locale itself (setlocale(LC_ALL, "")): the
+// number's digits stay where they are, and the separator is still one
+// Windows-1252 character, a point where the locale's has no code there.
+TEST_F(CommaLocale, SeparatorIsOneCharacterWhenTheProgramSetsTheLocale) {
+  const struct {
+    const char* locale;
+    const char* text;
+  } cases[] = {
+      {"ps_AF.UTF-8", "SEP=[.] TEXT=[1234.5678|-1.5E20|0.0001]"},
+      {"de_DE.UTF-8", "SEP=[,] TEXT=[1234,5678|-1,5E20|0,0001]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.locale);
+    EXPECT_EXIT(
+        {
+          for (const char* v : {"LC_ALL", "LC_NUMERIC", "LANG"}) unsetenv(v);
+          setenv("LOCPATH", dir_.c_str(), 1);
+          setenv("LC_ALL", c.locale, 1);
+          if (setlocale(LC_ALL, "") == nullptr) {
+            std::fprintf(stderr, "setlocale failed\n");
+            EndChild();
+          }
+          std::fprintf(stderr, "SEP=[%c] TEXT=[%s|%s|%s]\n", tk::DecimalSeparator(),
+                       tk::FloatToStr(1234.5678).c_str(), tk::FloatToStr(-1.5e20).c_str(),
+                       tk::FloatToStr(0.0001).c_str());
+          EndChild();
+        },
+        testing::ExitedWithCode(0), testing::HasSubstr(c.text));
+  }
+}
+
+// Texts of unknown encoding (file names): UTF-8 where it is UTF-8 of a character
+// the set has, the bytes as they are everywhere else.
+TEST(ToolkitCp1252, Utf8WhereItIsUtf8OtherBytesKept) {
+  const struct {
+    const char* name;
+    std::string in, out;
+  } cases[] = {
+      {"ASCII", "prog", "prog"},
+      {"letters of the set",
+       "\xC3\x9C"
+       "bung \xE2\x82\xAC",
+       "\xDC"
+       "bung \x80"},
+      {"Latin-1 bytes",
+       "\xDC"
+       "bung",
+       "\xDC"
+       "bung"},
+      {"a character the set lacks",
+       "a\xE4\xB8\xAD"
+       "b",
+       "a\xE4\xB8\xAD"
+       "b"},
+      {"overlong form", "a\xC1\x81", "a\xC1\x81"},
+      {"cut short at the end", "a\xC3", "a\xC3"},
+      {"lone continuation byte",
+       "\x9C"
+       "x",
+       "\x9C"
+       "x"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(tk::cp1252::FromUtf8Where(c.in), c.out);
+  }
+}
+
+TEST(ToolkitHostText, ProgramTitleIsTheFileName) {
+  EXPECT_EQ(tk::ProgramTitle("/home/a/\xC3\x9C"
+                             "bung"),
+            "\xDC"
+            "bung");
+  EXPECT_EQ(tk::ProgramTitle("prog"), "prog");
+  EXPECT_EQ(tk::ProgramTitle("/a/b\\c"), "b\\c");
+  EXPECT_EQ(tk::ProgramTitle("C:\\Kurs\\\xC3\x9C"
+                             "bung.exe",
+                             true),
+            "\xDC"
+            "bung.exe");
+}
+
+// The separator is one Windows-1252 character: the locale's radix when the set has
+// it as one character, otherwise a point.
+TEST(ToolkitHostText, DecimalSeparatorForARadix) {
+  const struct {
+    const char* name;
+    std::string radix;
+    char separator;
+  } cases[] = {
+      {"point", ".", '.'},
+      {"comma", ",", ','},
+      {"middle dot, a letter of the set", "\xC2\xB7", '\xB7'},
+      {"Arabic decimal separator, not in the set", "\xD9\xAB", '.'},
+      {"two characters", ",,", '.'},
+      {"empty", "", '.'},
+      {"not UTF-8", "\xAB", '.'},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(tk::DecimalSeparatorFor(c.radix), c.separator);
+  }
 }
 
 // ---- The brush rule ----

@@ -9,6 +9,7 @@
 #include "toolkit/Cp1252.h"
 #include "toolkit/Raster.h"
 #include "toolkit/TextFace.h"
+#include "toolkit/sdl/Drawable.h"
 #include "toolkit/sdl/Events.h"
 #include "toolkit/sdl/Window.h"
 
@@ -75,6 +76,19 @@ void Paint(Bitmap& bmp, const Layout& l, const BoxRequest& r) {
                            b.Top + (kButtonH - face.Height()) / 2, ok, kText);
 }
 
+}  // namespace
+
+BoxPicture PaintBox(const BoxRequest& request) {
+  const Layout l = LayOut(request);
+  BoxPicture box{Bitmap(l.Width, l.Height, kFace), {}, l.Button};
+  Paint(box.Picture, l, request);
+  const TextFace& face = TextFace::Default();
+  box.Text = {l.TextX, l.TextY, l.TextX + face.Width(request.Text), l.TextY + face.Height()};
+  return box;
+}
+
+namespace {
+
 void Show(SDL_Window* win, const Bitmap& bmp) { CopyToWindow(win, bmp, bmp.Bounds()); }
 
 bool Inside(const TRect& r, int x, int y) {
@@ -101,19 +115,23 @@ void RunMessageBox(const BoxRequest& request) {
   Window* main = MainWindow();
   if (main != nullptr) main->Present(false);  // the picture is up to date behind the box
 
-  const Layout l = LayOut(request);
+  const BoxPicture box = PaintBox(request);
+  const Bitmap& bmp = box.Picture;
   const int x = request.X ? *request.X : static_cast<int>(SDL_WINDOWPOS_CENTERED);
   const int y = request.Y ? *request.Y : static_cast<int>(SDL_WINDOWPOS_CENTERED);
-  SDL_Window* win = SDL_CreateWindow(cp1252::ToUtf8(request.Caption).c_str(), x, y, l.Width,
-                                     l.Height, SDL_WINDOW_HIDDEN | SDL_WINDOW_SKIP_TASKBAR);
+  SDL_Window* win = CreateDrawableWindow(cp1252::ToUtf8(request.Caption).c_str(), x, y, bmp.Width(),
+                                         bmp.Height(), SDL_WINDOW_HIDDEN | SDL_WINDOW_SKIP_TASKBAR);
   if (win == nullptr) {
     std::fprintf(stderr, "korvel: cannot show a message box (%s): %s\n", SDL_GetError(),
                  request.Text.c_str());
     return;
   }
+  if (main != nullptr) {
+    // A box belongs to its main window (transient for it): the window manager keeps
+    // it above, also when the main window is kept above all others.
+    if (SDL_Window* owner = SDL_GetWindowFromID(main->Id())) SDL_SetWindowModalFor(win, owner);
+  }
   const Uint32 id = SDL_GetWindowID(win);
-  Bitmap bmp(l.Width, l.Height, kFace);
-  Paint(bmp, l, request);
   SDL_ShowWindow(win);
   SDL_RaiseWindow(win);
   Show(win, bmp);
@@ -139,12 +157,12 @@ void RunMessageBox(const BoxRequest& request) {
         break;
       case SDL_MOUSEBUTTONDOWN:
         if (e.button.windowID == id && e.button.button == SDL_BUTTON_LEFT) {
-          pressedOnButton = Inside(l.Button, e.button.x, e.button.y);
+          pressedOnButton = Inside(box.Button, e.button.x, e.button.y);
         }
         break;
       case SDL_MOUSEBUTTONUP:
         if (e.button.windowID == id && e.button.button == SDL_BUTTON_LEFT) {
-          done = pressedOnButton && Inside(l.Button, e.button.x, e.button.y);
+          done = pressedOnButton && Inside(box.Button, e.button.x, e.button.y);
           pressedOnButton = false;
         }
         break;

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "toolkit/Bitmap.h"
+
 namespace tk::sdl {
 
 struct BoxRequest {
@@ -16,5 +18,13 @@ struct BoxRequest {
 
 // Shows the box and returns when the user has dismissed it.
 void RunMessageBox(const BoxRequest& request);
+
+// The box's picture as it is shown, and where its text and its button are in it.
+struct BoxPicture {
+  Bitmap Picture;
+  TRect Text;
+  TRect Button;
+};
+BoxPicture PaintBox(const BoxRequest& request);
 
 }  // namespace tk::sdl

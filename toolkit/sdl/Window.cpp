@@ -13,6 +13,7 @@
 #include "toolkit/Cp1252.h"
 #include "toolkit/Forms.h"
 #include "toolkit/TestHooks.h"
+#include "toolkit/sdl/Drawable.h"
 #include "toolkit/sdl/Events.h"
 
 namespace tk::sdl {
@@ -99,6 +100,17 @@ bool HasWindowManager() {
          std::strcmp(driver, "offscreen") != 0;
 }
 
+void LargestDisplaySize(std::int32_t& w, std::int32_t& h) {
+  w = h = 0;
+  const int n = SDL_GetNumVideoDisplays();
+  for (int i = 0; i < n; ++i) {
+    SDL_Rect r{0, 0, 0, 0};
+    if (SDL_GetDisplayBounds(i, &r) != 0) continue;
+    w = std::max(w, r.w);
+    h = std::max(h, r.h);
+  }
+}
+
 void DisplaySize(std::int32_t& w, std::int32_t& h) {
   SDL_Rect r{0, 0, 0, 0};
   if (SDL_GetDisplayBounds(0, &r) != 0) r = {0, 0, 0, 0};
@@ -107,8 +119,8 @@ void DisplaySize(std::int32_t& w, std::int32_t& h) {
 }
 
 Window::Window(TForm& form) : form_(form) {
-  window_ = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 640, 480,
-                             SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+  window_ = CreateDrawableWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 640, 480,
+                                 SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
   if (window_ == nullptr) {
     SDL_Log("korvel: cannot create a window: %s", SDL_GetError());
     std::exit(1);
@@ -134,7 +146,10 @@ void Window::Position(std::int32_t& x, std::int32_t& y) const {
   y = wy - top;
 }
 
+bool Window::Maximized() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED) != 0; }
+
 void Window::SetPosition(std::int32_t x, std::int32_t y) {
+  if (Maximized()) return;  // the window manager places a maximised window
   int top = 0, left = 0;
   SDL_GetWindowBordersSize(window_, &top, &left, nullptr, nullptr);
   SDL_SetWindowPosition(window_, x + left, y + top);
@@ -155,6 +170,9 @@ void Window::SetOuterSize(std::int32_t w, std::int32_t h) {
 }
 
 void Window::SetClientSize(std::int32_t w, std::int32_t h) {
+  // A maximised window keeps the size the window manager gave it: it would refuse
+  // another, and SDL would then report the size asked for instead of the real one.
+  if (Maximized()) return;
   SDL_SetWindowSize(window_, std::max(1, w), std::max(1, h));
   SyncSize(true);
 }
@@ -162,13 +180,15 @@ void Window::SetClientSize(std::int32_t w, std::int32_t h) {
 void Window::Maximize() { SDL_MaximizeWindow(window_); }
 
 void Window::Show(bool waitForMaximized) {
+  // A window shown before (a second screen) gets no new map events to wait for.
+  const bool shownBefore = (SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN) != 0;
   SDL_ShowWindow(window_);
   SDL_RaiseWindow(window_);
   if (HasWindowManager()) {
     // Handle only window-management events until the window manager has mapped
     // (and, when asked, maximised) the window; input stays queued for the pump.
     const Uint64 deadline = SDL_GetTicks64() + 1000;
-    bool mapped = false, sized = !waitForMaximized;
+    bool mapped = shownBefore, sized = !waitForMaximized;
     while (!(mapped && sized) && SDL_GetTicks64() < deadline) {
       SDL_PumpEvents();
       SDL_Event e;
@@ -197,11 +217,26 @@ void Window::SyncSize(bool exact) {
   clientWidth_ = w;
   clientHeight_ = h;
   Bitmap& pic = surface_.Picture();
-  const std::int32_t pw = exact ? w : std::max(w, pic.Width());
-  const std::int32_t ph = exact ? h : std::max(h, pic.Height());
+  // What a smaller window cut off is kept, as far as the largest display reaches:
+  // after the window manager made the window huge for a moment, the picture
+  // shrinks back with it.
+  std::int32_t keepW = 0, keepH = 0;
+  LargestDisplaySize(keepW, keepH);
+  const std::int32_t pw = exact ? w : std::max(w, std::min(pic.Width(), keepW));
+  const std::int32_t ph = exact ? h : std::max(h, std::min(pic.Height(), keepH));
   if (pw != pic.Width() || ph != pic.Height()) {
-    pic.Resize(pw, ph, surface_.Background());
-    changed = true;
+    if (pic.Resize(pw, ph, surface_.Background())) {
+      changed = true;
+    } else if (!warnedNoMemory_) {
+      // No memory for a picture of that size: drawing goes on, on the old one. Said
+      // once: a window dragged to ever larger sizes would repeat it at every step.
+      warnedNoMemory_ = true;
+      std::fprintf(stderr,
+                   "korvel: warning: no memory for a %dx%d picture; the window keeps its %dx%d "
+                   "picture\n",
+                   static_cast<int>(pw), static_cast<int>(ph), static_cast<int>(pic.Width()),
+                   static_cast<int>(pic.Height()));
+    }
   }
   if (changed) surface_.Touch(pic.Bounds());
 }
@@ -218,12 +253,20 @@ void CopyToWindow(SDL_Window* window, const Bitmap& pic, const TRect& part) {
   auto* dst = static_cast<std::uint8_t*>(screen->pixels) +
               static_cast<std::ptrdiff_t>(r.Top) * screen->pitch +
               static_cast<std::ptrdiff_t>(r.Left) * screen->format->BytesPerPixel;
-  if (screen->format->format == SDL_PIXELFORMAT_RGB888 ||
-      screen->format->format == SDL_PIXELFORMAT_ARGB8888) {
+  if (screen->format->format == SDL_PIXELFORMAT_RGB888) {
     for (int row = 0; row < h; ++row) {
       std::memcpy(dst + static_cast<std::ptrdiff_t>(row) * screen->pitch,
                   src + static_cast<std::ptrdiff_t>(row) * pic.Width(),
                   static_cast<std::size_t>(w) * 4);
+    }
+  } else if (screen->format->format == SDL_PIXELFORMAT_ARGB8888) {
+    // A window with an alpha channel (a 32-bit visual): opaque, or a compositing
+    // window manager would show it see-through.
+    for (int row = 0; row < h; ++row) {
+      const std::uint32_t* in = src + static_cast<std::ptrdiff_t>(row) * pic.Width();
+      auto* out =
+          reinterpret_cast<std::uint32_t*>(dst + static_cast<std::ptrdiff_t>(row) * screen->pitch);
+      for (int col = 0; col < w; ++col) out[col] = in[col] | 0xFF000000u;
     }
   } else {
     SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_RGB888, src, pic.Width() * 4, screen->format->format,

@@ -25,6 +25,8 @@ bool VideoReady();
 bool HasWindowManager();
 // Size of display 0.
 void DisplaySize(std::int32_t& w, std::int32_t& h);
+// The largest width and the largest height of all displays.
+void LargestDisplaySize(std::int32_t& w, std::int32_t& h);
 
 // Copies a part of a picture to an SDL window and puts it on the screen.
 void CopyToWindow(SDL_Window* window, const Bitmap& picture, const TRect& part);
@@ -46,17 +48,21 @@ class Window {
   // Outer size, with the window manager's frame.
   void OuterSize(std::int32_t& w, std::int32_t& h) const;
   void SetOuterSize(std::int32_t w, std::int32_t h);
+  // Position and size requests are dropped while the window is maximised: the
+  // window manager decides them then.
   void SetClientSize(std::int32_t w, std::int32_t h);
   void Maximize();
+  bool Maximized() const;
   // Maps the window; returns once the window manager has placed it, or after about
   // a second. Input that arrives meanwhile stays queued.
   void Show(bool waitForMaximized);
 
   // Follows the window's real client size. The picture grows with the window (new
   // area gets the background colour) but does not shrink when the window manager
-  // makes the window smaller: what the window cut off is kept, drawn on, and shown
-  // again when the window grows back. `exact`: the program set this size itself,
-  // and the picture takes it.
+  // makes the window smaller: what the window cut off is kept (up to the largest
+  // display's size), drawn on, and shown again when the window grows back.
+  // `exact`: the program set this size itself, and the picture takes it. Without
+  // memory for the new size the picture stays as it was, with a warning (once).
   void SyncSize(bool exact = false);
   std::int32_t ClientWidth() const { return clientWidth_; }
   std::int32_t ClientHeight() const { return clientHeight_; }
@@ -77,6 +83,7 @@ class Window {
   std::int32_t clientHeight_ = 0;
   std::int64_t lastPresentNs_ = 0;
   std::int64_t lastPresentPreciseNs_ = 0;
+  bool warnedNoMemory_ = false;
 };
 
 }  // namespace tk::sdl
