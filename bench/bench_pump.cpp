@@ -32,21 +32,30 @@ void BM_ProcessMessagesIdle(benchmark::State& state) {
 }
 BENCHMARK(BM_ProcessMessagesIdle);
 
-// The same pump as the pens call it.
-void BM_KeyBufferProcessEventsIdle(benchmark::State& state) {
+// A program's queries rest a few milliseconds when asked again and again with
+// nothing happening; between drawing steps they do not. These two measure a
+// query in a drawing loop: a pen operation's pump, then the query.
+void BM_PumpThenKeyBufferProcessEvents(benchmark::State& state) {
   EnsureWindow(state);
-  for (auto _ : state) KeyBuffer->ProcessEvents();
+  for (auto _ : state) {
+    tk::Application.ProcessMessages();
+    KeyBuffer->ProcessEvents();
+  }
 }
-BENCHMARK(BM_KeyBufferProcessEventsIdle);
+BENCHMARK(BM_PumpThenKeyBufferProcessEvents);
 
-// The demonstration's main-loop query: two pumps and two copies of the mouse state.
-void BM_MausDoubleClickIdle(benchmark::State& state) {
+// The demonstration's main-loop query (two pumps and two copies of the mouse
+// state) after a pen operation's pump.
+void BM_PumpThenMausDoubleClick(benchmark::State& state) {
   EnsureWindow(state);
   Maus* mouse = new Maus();
-  for (auto _ : state) benchmark::DoNotOptimize(mouse->DoubleClick());
+  for (auto _ : state) {
+    tk::Application.ProcessMessages();
+    benchmark::DoNotOptimize(mouse->DoubleClick());
+  }
   mouse->Release();
 }
-BENCHMARK(BM_MausDoubleClickIdle);
+BENCHMARK(BM_PumpThenMausDoubleClick);
 
 // One queued event per pump (a key release, which changes nothing): the cost of
 // the path that an arriving event takes.

@@ -3,7 +3,8 @@
 #include "mKorvel.h"
 
 void Maus::Poll() {
-  tk::Application.ProcessMessages();
+  // A program's query: asked in a loop with nothing happening, it waits for input.
+  tk::Application.ProcessMessagesOrWait();
   // Before the window exists there is no recorded state: all stays zero and false.
   if (MouseState == nullptr) return;
   X = MouseState->X;

@@ -9,6 +9,8 @@ class Maus {
   Maus() = default;  // Create: every field zero and false
 
   // Lets the window handle its pending events, then copies the mouse state.
+  // Polled in a loop with nothing happening (a wait for the mouse), it rests a
+  // few milliseconds at a time until input arrives, instead of spinning.
   void Poll();
   // Polls, then reports the double-click flag and clears it (here and in the
   // recorded state).

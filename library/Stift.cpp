@@ -58,7 +58,8 @@ Clip ClipFar(double& x0, double& y0, double& x1, double& y1) {
 }
 }  // namespace
 
-void Stift::Pump() { KeyBuffer->ProcessEvents(); }
+// The pen's pump never waits: a drawing loop runs at full speed.
+void Stift::Pump() { tk::Application.ProcessMessages(); }
 
 Stift::Stift() {
   using namespace tk;

@@ -42,6 +42,7 @@ void Tastaturpuffer::HandleKeyPress(tk::TObject*, char& Key) {
   Append(static_cast<unsigned char>(Key));
 }
 
-void Tastaturpuffer::ProcessEvents() { tk::Application.ProcessMessages(); }
+// A program's query too: in a loop with nothing happening it waits for input.
+void Tastaturpuffer::ProcessEvents() { tk::Application.ProcessMessagesOrWait(); }
 
 void Tastaturpuffer::Append(unsigned char Code) { Buffer.push_back(static_cast<char>(Code)); }

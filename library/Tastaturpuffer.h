@@ -18,6 +18,8 @@ class Tastaturpuffer {
   // Appends the character.
   void HandleKeyPress(tk::TObject* Sender, char& Key);
   // The event pump: the window handles every pending event, then it returns.
+  // Called in a loop with nothing happening (a wait for a key), it rests a few
+  // milliseconds at a time until input arrives, instead of spinning.
   void ProcessEvents();
   void Append(unsigned char Code);  // adds a code to Buffer, as a key would
 

@@ -10,6 +10,7 @@
 #include "toolkit/HostText.h"
 #include "toolkit/Surface.h"
 #include "toolkit/TestHooks.h"
+#include "toolkit/ToolkitLock.h"
 #include "toolkit/sdl/Events.h"
 #include "toolkit/sdl/Window.h"
 
@@ -88,6 +89,7 @@ void TForm::SetWindowState(TWindowState s) {
 }
 
 void TForm::SetColor(TColor c) {
+  const detail::ToolkitLock::Entry entry;
   color_ = c;
   // A new colour repaints the form, as on any platform that paints the background.
   window_->Surface().SetBackground(ToRgb(c));
@@ -107,6 +109,7 @@ void TForm::Show() {
 }
 
 void TForm::Repaint() {
+  const detail::ToolkitLock::Entry entry;
   detail::Surface& s = window_->Surface();
   s.Picture().Fill(s.Background());
   window_->Present(true);
@@ -143,6 +146,12 @@ void TApplication::ProcessMessages() {
   ++g_pumps;
   if (g_pumpObserver != nullptr) (*g_pumpObserver)(g_pumps);
   sdl::Pump();
+}
+
+void TApplication::ProcessMessagesOrWait() {
+  ++g_pumps;
+  if (g_pumpObserver != nullptr) (*g_pumpObserver)(g_pumps);
+  sdl::PumpOrWait(g_pumps);
 }
 
 namespace {

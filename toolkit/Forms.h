@@ -119,6 +119,10 @@ class TApplication {
   // waits. Cheap when nothing is pending. Also presents what the canvases changed,
   // at most once per display frame.
   void ProcessMessages();
+  // The same for a program that asks for input again and again (a wait loop):
+  // called repeatedly with nothing handled or drawn in between, it waits a few
+  // milliseconds for input first, and returns at once when input arrives.
+  void ProcessMessagesOrWait();
   // The executable's file name, in Windows-1252 where the name is UTF-8 of the
   // set's characters; still the name after the file was replaced while running.
   const std::string& Title() const;

@@ -4,6 +4,7 @@
 #include "toolkit/Raster.h"
 #include "toolkit/Surface.h"
 #include "toolkit/TextFace.h"
+#include "toolkit/ToolkitLock.h"
 
 namespace tk {
 
@@ -41,6 +42,7 @@ TCanvas::TCanvas(detail::Surface& surface) : surface_(surface) {
 }
 
 void TCanvas::LineTo(std::int32_t x, std::int32_t y) {
+  const detail::ToolkitLock::Entry entry;
   surface_.Touch(raster::Line(surface_.Picture(), pos_.X, pos_.Y, x, y, pen_.Width(),
                               MixOf(pen_.Mode(), pen_.Color())));
   pos_ = {x, y};
@@ -52,6 +54,7 @@ TColor TCanvas::Pixel(std::int32_t x, std::int32_t y) const {
 }
 
 void TCanvas::SetPixel(std::int32_t x, std::int32_t y, TColor c) {
+  const detail::ToolkitLock::Entry entry;
   Bitmap& pic = surface_.Picture();
   if (!pic.Contains(x, y)) return;
   pic.Set(x, y, ToRgb(c));
@@ -59,18 +62,21 @@ void TCanvas::SetPixel(std::int32_t x, std::int32_t y, TColor c) {
 }
 
 void TCanvas::Rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
+  const detail::ToolkitLock::Entry entry;
   const raster::Fill fill{PatternOf(brush_.Style()), MixOf(pen_.Mode(), brush_.Color())};
   surface_.Touch(raster::Rectangle(surface_.Picture(), x1, y1, x2, y2, pen_.Width(),
                                    MixOf(pen_.Mode(), pen_.Color()), fill));
 }
 
 void TCanvas::Ellipse(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
+  const detail::ToolkitLock::Entry entry;
   const raster::Fill fill{PatternOf(brush_.Style()), MixOf(pen_.Mode(), brush_.Color())};
   surface_.Touch(raster::Ellipse(surface_.Picture(), x1, y1, x2, y2, pen_.Width(),
                                  MixOf(pen_.Mode(), pen_.Color()), fill));
 }
 
 void TCanvas::TextOut(std::int32_t x, std::int32_t y, const std::string& written) {
+  const detail::ToolkitLock::Entry entry;
   std::string storage;
   const std::string_view text = cp1252::FromUtf8OrBytes(written, storage);
   const TextFace& face = TextFace::Default();

@@ -25,11 +25,19 @@ class Surface {
     }
     const TRect visible = r.Intersected(picture_.Bounds());
     if (visible.Empty()) return;
-    if (dirty_.Empty()) firstChangeNs_ = NowNs();  // how long it waits to be seen
+    if (dirty_.Empty()) {
+      firstChangeNs_ = NowNs();  // how long it waits to be seen
+      if (onFirstChange_ != nullptr) onFirstChange_(listener_);
+    }
     dirty_ = dirty_.United(visible);
   }
   const TRect& Dirty() const { return dirty_; }
   void ClearDirty() { dirty_ = {}; }
+  // Called at the first change after a present (with `listener`).
+  void SetOnFirstChange(void (*fn)(void*), void* listener) {
+    onFirstChange_ = fn;
+    listener_ = listener;
+  }
   // When the oldest change not yet presented was made.
   std::int64_t FirstChangeNs() const { return firstChangeNs_; }
 
@@ -49,6 +57,8 @@ class Surface {
   TRect dirty_;
   std::int64_t firstChangeNs_ = 0;
   std::uint32_t background_ = 0xFFFFFF;
+  void (*onFirstChange_)(void*) = nullptr;
+  void* listener_ = nullptr;
 };
 
 }  // namespace tk::detail

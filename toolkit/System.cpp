@@ -4,6 +4,7 @@
 #include <locale.h>
 #include <time.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -30,6 +31,46 @@ std::function<std::uint32_t()>& TickSource() {
   static std::function<std::uint32_t()> source;
   return source;
 }
+
+constexpr std::int64_t kStepNs = 15'625'000;  // one step of the 64 Hz timer
+// A reader that reads the counter again within this time of its last reading is
+// in a loop over it; a program that reads it now and then is not.
+constexpr std::int64_t kLoopGapNs = 50'000;
+// Readings of one value in such a loop before the reader sleeps until the next step.
+constexpr int kRepeatsBeforeSleep = 2;
+
+struct Monotonic {
+  std::function<std::int64_t()> now;
+  std::function<void(std::int64_t)> sleepUntil;
+};
+
+Monotonic& MonotonicSource() {
+  static Monotonic source;
+  return source;
+}
+
+std::int64_t MonotonicNowNs() {
+  if (const auto& now = MonotonicSource().now) return now();
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+void SleepUntilNs(std::int64_t until) {
+  if (const auto& sleep = MonotonicSource().sleepUntil) return sleep(until);
+  const timespec ts{static_cast<time_t>(until / 1'000'000'000),
+                    static_cast<long>(until % 1'000'000'000)};
+  // Absolute time: a signal that interrupts the sleep only makes it go on.
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+  }
+}
+
+// What one thread last read from the counter.
+struct TickReader {
+  std::int64_t step = -1;
+  std::int64_t atNs = 0;
+  int repeats = 0;
+};
 
 void ShutDownAtExit() { Application.Shutdown(); }
 
@@ -104,18 +145,36 @@ std::string FloatToStr(double value) {
 
 namespace hooks {
 void SetTickSource(std::function<std::uint32_t()> source) { TickSource() = std::move(source); }
+void SetMonotonicClock(std::function<std::int64_t()> nowNs,
+                       std::function<void(std::int64_t untilNs)> sleepUntil) {
+  MonotonicSource() = {std::move(nowNs), std::move(sleepUntil)};
+}
 }  // namespace hooks
 
 std::uint32_t GetTickCount() {
   if (const auto& source = TickSource()) return source();
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  // Whole 64 Hz steps since the clock's start, then their start in milliseconds:
-  // floor(steps * 1000 / 64), so the count advances by 15 or 16 ms at a time.
-  const auto ns =
-      static_cast<std::uint64_t>(ts.tv_sec) * 1000000000u + static_cast<std::uint64_t>(ts.tv_nsec);
-  const std::uint64_t steps = ns / 15625000u;
-  return static_cast<std::uint32_t>(steps * 125u / 8u);
+  // The counter only changes at a step. A reader that keeps reading the same value
+  // in a tight loop (a busy wait) sleeps until the next step instead: it then
+  // reads the value it would have read at that moment, at that moment, and the
+  // processor rests meanwhile. Readings far apart never sleep.
+  thread_local TickReader reader;
+  std::int64_t ns = MonotonicNowNs();
+  std::int64_t step = ns / kStepNs;
+  if (step == reader.step && ns >= reader.atNs && ns - reader.atNs < kLoopGapNs) {
+    if (++reader.repeats >= kRepeatsBeforeSleep) {
+      SleepUntilNs((step + 1) * kStepNs);
+      ns = MonotonicNowNs();
+      step = ns / kStepNs;
+      reader.repeats = 0;
+    }
+  } else {
+    reader.repeats = 0;
+  }
+  reader.step = step;
+  reader.atNs = ns;
+  // The start of the step in milliseconds, floor(steps * 1000 / 64), so the count
+  // advances by 15 or 16 ms at a time, wrapping at 2^32.
+  return static_cast<std::uint32_t>(static_cast<std::uint64_t>(step) * 125u / 8u);
 }
 
 void StartUp() {

@@ -25,8 +25,20 @@ void SetMessageBoxHook(std::function<int(const MessageBoxCall&)> hook);
 
 // Replaces the source of GetTickCount; an empty function restores the real clock.
 void SetTickSource(std::function<std::uint32_t()> source);
+// Replaces the monotonic clock under GetTickCount (nanoseconds) and the sleep of a
+// reader that waits there for the counter's next step (it gets the absolute time
+// to wake at), so that tests run in virtual time. Empty functions restore the real
+// clock and sleep. A tick source set with SetTickSource takes precedence.
+void SetMonotonicClock(std::function<std::int64_t()> nowNs,
+                       std::function<void(std::int64_t untilNs)> sleepUntil);
 
-// Number of Application.ProcessMessages calls since the process started.
+// Replaces the wait of a query asked again and again with nothing happening (see
+// Application.ProcessMessagesOrWait): the hook gets the longest time the query may
+// wait, and may push events as if they had arrived meanwhile. An empty function
+// restores the real wait.
+void SetIdleWait(std::function<void(std::int64_t timeoutNs)> wait);
+
+// Number of Application.ProcessMessages and ProcessMessagesOrWait calls since the process started.
 std::uint64_t PumpCount();
 // Called at the start of every pump, with the pump's number (1 for the first),
 // before any event is handled: lets a test inject input at an exact pump.

@@ -2,12 +2,17 @@
 // the real window at its real pace for a few seconds and splits the time into the
 // waits (the time between tick readings inside Uhr::Wait) and everything else
 // (drawing, pumping, presenting). Also prints the presents the run made.
-// Usage: korvel-demo-cost [SECONDS]
+// With --real-counter the toolkit's own tick counter is used instead (its waits
+// sleep until each step) and the run prints its pace, the whole process's CPU
+// share (all threads) and the presents.
+// Usage: korvel-demo-cost [SECONDS] [--real-counter]
+#include <sys/resource.h>
 #include <time.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "mBall1.h"
 #include "mReibBall.h"
@@ -54,24 +59,26 @@ std::uint32_t RealTicks() {
 
 int main(int argc, char** argv) {
   const double seconds = argc > 1 ? std::atof(argv[1]) : 5;
+  const bool realCounter = argc > 2 && std::strcmp(argv[2], "--real-counter") == 0;
   tk::hooks::SetMessageBoxHook([](const tk::hooks::MessageBoxCall&) { return tk::mrOk; });
-  tk::hooks::SetTickSource([] {
-    const std::uint32_t ticks = RealTicks();
-    const auto now = Clock::now();
-    if (g_measuring && g_started) {
-      if (g_lastEndedWait) {
-        g_workCpuNs += ThreadCpuNs() - g_workCpuStartNs;  // this reading ends a stretch of work
-      } else {
-        g_waiting += now - g_lastReading;
+  if (!realCounter)
+    tk::hooks::SetTickSource([] {
+      const std::uint32_t ticks = RealTicks();
+      const auto now = Clock::now();
+      if (g_measuring && g_started) {
+        if (g_lastEndedWait) {
+          g_workCpuNs += ThreadCpuNs() - g_workCpuStartNs;  // this reading ends a stretch of work
+        } else {
+          g_waiting += now - g_lastReading;
+        }
       }
-    }
-    g_started = g_measuring;
-    g_lastEndedWait = ticks != g_lastTicks;
-    if (g_lastEndedWait) g_workCpuStartNs = ThreadCpuNs();
-    g_lastReading = now;
-    g_lastTicks = ticks;
-    return ticks;
-  });
+      g_started = g_measuring;
+      g_lastEndedWait = ticks != g_lastTicks;
+      if (g_lastEndedWait) g_workCpuStartNs = ThreadCpuNs();
+      g_lastReading = now;
+      g_lastTicks = ticks;
+      return ticks;
+    });
 
   auto* screen = new Bildschirm();
   auto* field = new spielfeld(screen);
@@ -82,6 +89,8 @@ int main(int argc, char** argv) {
   auto* mouse = new Maus();
 
   tk::hooks::ResetPresentStats();
+  rusage usageBefore{};
+  getrusage(RUSAGE_SELF, &usageBefore);
   const auto start = Clock::now();
   const auto end =
       start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
@@ -98,6 +107,22 @@ int main(int argc, char** argv) {
   const double waiting = std::chrono::duration<double>(g_waiting).count();
   const double working = total - waiting;
   const tk::hooks::PresentStats presents = tk::hooks::GetPresentStats();
+  const double perPresent = presents.Presents ? static_cast<double>(presents.Pixels) /
+                                                    static_cast<double>(presents.Presents)
+                                              : 0.0;
+  if (realCounter) {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto secondsOf = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+    const double cpu = secondsOf(usage.ru_utime) + secondsOf(usage.ru_stime) -
+                       secondsOf(usageBefore.ru_utime) - secondsOf(usageBefore.ru_stime);
+    std::printf(
+        "turns=%ld seconds=%.2f steps_per_second_per_ball=%.1f process_cpu_share_percent=%.2f "
+        "presents_per_second=%.1f pixels_per_present=%.0f max_present_latency_ms=%.1f\n",
+        turns, total, turns / total, 100 * cpu / total, presents.Presents / total, perPresent,
+        static_cast<double>(presents.MaxLatencyNs) / 1e6);
+    return 0;
+  }
   std::printf(
       "turns=%ld seconds=%.2f steps_per_second_per_ball=%.1f work_us_per_turn=%.1f "
       "core_share_percent=%.2f "
@@ -105,10 +130,7 @@ int main(int argc, char** argv) {
       "presents_per_second=%.1f pixels_per_present=%.0f max_present_latency_ms=%.1f\n",
       turns, total, turns / total, working * 1e6 / turns, 100 * working / total,
       static_cast<double>(g_workCpuNs) / 1e3 / turns,
-      static_cast<double>(g_workCpuNs) / 1e7 / total, presents.Presents / total,
-      presents.Presents
-          ? static_cast<double>(presents.Pixels) / static_cast<double>(presents.Presents)
-          : 0.0,
+      static_cast<double>(g_workCpuNs) / 1e7 / total, presents.Presents / total, perPresent,
       static_cast<double>(presents.MaxLatencyNs) / 1e6);
   return 0;
 }

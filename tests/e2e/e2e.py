@@ -564,6 +564,11 @@ class Session:
             raise Failure(f"an unexpected message box appeared: {unexpected}")
 
 
+# The session each case gets; a harness for another display server puts its own
+# subclass here.
+SESSION = Session
+
+
 def near(actual, expected, tolerance=POSITION_TOLERANCE):
     return all(abs(a - e) <= tolerance for a, e in zip(actual, expected))
 
@@ -1411,7 +1416,7 @@ def report_failure(name, s, error, artifacts):
     if s.steps:
         print("  steps:")
         print("".join(f"    {step}\n" for step in s.steps), end="")
-    for log in ("demo-stderr.txt", "demo-stdout.txt", "openbox.log", "xvfb.log"):
+    for log in ("demo-stderr.txt", "demo-stdout.txt", "openbox.log", "weston.log", "xvfb.log"):
         text = s.log_text(log)
         if text.strip():
             print(f"  {log}:")
@@ -1432,7 +1437,7 @@ def run_case(name, demo, artifacts, limit, programs=None, probe=None):
                 print(f"FAIL {name}: needs --programs (the directory of the test programs)")
                 return False
             options["program"] = os.path.join(programs, options["program"])
-        s = Session(demo, work, **options)
+        s = SESSION(demo, work, **options)
         started = time.monotonic()
         # The whole case, diagnostics included, has a time limit of its own,
         # shorter than the one ctest puts on the process.

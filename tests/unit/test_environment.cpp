@@ -1,12 +1,24 @@
 // When the environment fails: no display to open a window on, no font on the
 // system, and a tick counter that wraps while the balls wait. A missing display is
-// a clear error (a message and exit code 1), the missing fonts change nothing (the
-// face is built in), and the wrap costs the balls no time.
+// a clear error (one line naming what was looked at, and exit code 1) whatever the
+// environment lacks, never a hang, a crash or an invisible run; the missing fonts
+// change nothing (the face is built in), and the wrap costs the balls no time.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <utility>
 
 #include <cstdint>
 #include <cstdio>
@@ -29,35 +41,229 @@ using ::testing::HasSubstr;
 
 // ---- No display ------------------------------------------------------------------
 
-// An X display that cannot exist; the library's first need of the video system
-// must say so and end the program with 1, not 0 and not a crash.
-void UseAMissingDisplay() {
-  setenv("SDL_VIDEODRIVER", "x11", 1);
-  setenv("DISPLAY", ":99999", 1);
-  unsetenv("WAYLAND_DISPLAY");
-}
+// A display server of a test's own (Xvfb, weston), killed with the test; it dies
+// with the test runner too. Started with its output discarded.
+class Server {
+ public:
+  Server(std::vector<std::string> argv, const std::vector<std::pair<std::string, std::string>>& env,
+         int keepFd = -1) {
+    pid_ = fork();
+    if (pid_ < 0) std::abort();
+    if (pid_ == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      setpgid(0, 0);
+      for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
+      const int null = open("/dev/null", O_RDWR);
+      dup2(null, STDIN_FILENO);
+      dup2(null, STDOUT_FILENO);
+      dup2(null, STDERR_FILENO);
+      for (int fd = 3; fd < 1024; ++fd) {
+        if (fd != keepFd) close(fd);
+      }
+      std::vector<char*> args;
+      for (std::string& a : argv) args.push_back(a.data());
+      args.push_back(nullptr);
+      execvp(args[0], args.data());
+      _exit(127);
+    }
+  }
+  ~Server() {
+    kill(-pid_, SIGTERM);
+    kill(pid_, SIGTERM);
+    for (int i = 0; i < 200; ++i) {
+      if (waitpid(pid_, nullptr, WNOHANG) == pid_) return;
+      usleep(10'000);
+    }
+    kill(-pid_, SIGKILL);
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  Server(const Server&) = delete;
+  Server& operator=(const Server&) = delete;
+  bool Running() { return waitpid(pid_, nullptr, WNOHANG) == 0; }
 
-TEST(NoDisplayDeathTest, OpeningTheWindowSaysWhyAndExitsWithOne) {
-  EXPECT_EXIT(
-      {
-        UseAMissingDisplay();
-        new Bildschirm();
+ private:
+  pid_t pid_ = -1;
+};
+
+// A private directory, removed with what is in it.
+struct TempDir {
+  std::string Path;
+  TempDir() {
+    char tmpl[] = "/tmp/korvel-env-XXXXXX";
+    if (mkdtemp(tmpl) == nullptr) std::abort();  // mode 0700, as XDG_RUNTIME_DIR needs
+    Path = tmpl;
+  }
+  ~TempDir() { std::filesystem::remove_all(Path); }
+};
+
+// The line every refusal starts with.
+const std::string kRefusal = "korvel: cannot open a window: no display could be opened (";
+
+struct Environment {
+  const char* Name;
+  std::vector<std::pair<std::string, std::string>> Set;  // "{runtime}" is a private directory
+  std::vector<std::string> Expected;                     // in the message
+};
+
+// Runs `body` (which needs a display) in a child whose environment holds only
+// `set` of the display variables; no driver is forced. The child must end with
+// exit code 1 and one line: the refusal, naming what was looked at.
+void ExpectRefusal(const std::vector<std::pair<std::string, std::string>>& set,
+                   const std::vector<std::string>& expected, const std::function<void()>& body) {
+  const child::Result r = child::Run(
+      [&] {
+        for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "XDG_RUNTIME_DIR",
+                              "SDL_VIDEODRIVER", "XAUTHORITY"}) {
+          unsetenv(v);
+        }
+        for (const auto& [k, v] : set) setenv(k.c_str(), v.c_str(), 1);
+        body();
         std::fprintf(stderr, "the window opened\n");
-        std::exit(0);
       },
-      ::testing::ExitedWithCode(1), HasSubstr("korvel: cannot open a window: "));
+      // A hang (the invisible run this guards against) ends here.
+      std::chrono::seconds(10), true);
+  EXPECT_TRUE(r.ExitedWith(1)) << r.Describe() << "\n" << r.Stderr;
+  EXPECT_EQ(r.Stderr.rfind(kRefusal, 0), 0u) << r.Stderr;
+  EXPECT_EQ(std::count(r.Stderr.begin(), r.Stderr.end(), '\n'), 1) << r.Stderr;
+  for (const std::string& e : expected) EXPECT_THAT(r.Stderr, HasSubstr(e));
 }
 
-TEST(NoDisplayDeathTest, APenBeforeTheWindowCannotShowItsBoxAndSaysWhy) {
-  // The refusal's box needs the video system too: the program still ends with the
-  // error, not with a box nobody sees and an exit code of 0.
-  EXPECT_EXIT(
-      {
-        UseAMissingDisplay();
-        new Buntstift();
-        std::exit(0);
-      },
-      ::testing::ExitedWithCode(1), HasSubstr("korvel: cannot open a window: "));
+std::string Fill(std::string text, const std::string& runtime) {
+  for (std::size_t at; (at = text.find("{runtime}")) != std::string::npos;) {
+    text.replace(at, 9, runtime);
+  }
+  return text;
+}
+
+TEST(NoDisplay, EveryEnvironmentWithoutADisplayIsRefusedWithItsReason) {
+  if (ScreenForm != nullptr) GTEST_SKIP() << "needs a process of its own";
+  TempDir runtime;
+  // A socket a compositor left behind: the file is there, nobody listens.
+  const std::string stale = runtime.Path + "/stale-0";
+  {
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", stale.c_str());
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    close(fd);
+  }
+  std::ofstream(runtime.Path + "/plain-file") << "not a socket\n";
+
+  const Environment cases[] = {
+      {"nothing at all",
+       {},
+       {"x11: DISPLAY is not set", "wayland: neither WAYLAND_DISPLAY nor XDG_RUNTIME_DIR"}},
+      {"only a runtime directory",
+       {{"XDG_RUNTIME_DIR", "{runtime}"}},
+       {"x11: DISPLAY is not set",
+        "wayland: no compositor at {runtime}/wayland-0 (WAYLAND_DISPLAY is not set)"}},
+      {"a DISPLAY with no server",
+       {{"DISPLAY", ":59999"}},
+       {"x11: no X server accepted a connection to DISPLAY=:59999"}},
+      {"a DISPLAY that is no display name",
+       {{"DISPLAY", "not a display"}},
+       {"DISPLAY=not a display"}},
+      {"a WAYLAND_DISPLAY naming no socket",
+       {{"XDG_RUNTIME_DIR", "{runtime}"}, {"WAYLAND_DISPLAY", "korvel-no-such"}},
+       {"wayland: no compositor at {runtime}/korvel-no-such"}},
+      {"a WAYLAND_DISPLAY naming a plain file",
+       {{"XDG_RUNTIME_DIR", "{runtime}"}, {"WAYLAND_DISPLAY", "plain-file"}},
+       {"wayland: no compositor at {runtime}/plain-file"}},
+      {"a WAYLAND_DISPLAY path with nobody listening",
+       {{"WAYLAND_DISPLAY", stale}},
+       {"wayland: cannot connect to " + stale + ": Connection refused"}},
+      {"XDG_RUNTIME_DIR unset",
+       {{"WAYLAND_DISPLAY", "wayland-0"}},
+       {"wayland: XDG_RUNTIME_DIR is not set (WAYLAND_DISPLAY=wayland-0 lies there)"}},
+      {"both a dead DISPLAY and no compositor",
+       {{"DISPLAY", ":59999"}, {"XDG_RUNTIME_DIR", "{runtime}"}, {"WAYLAND_DISPLAY", "gone"}},
+       {"x11: no X server", "; wayland: no compositor at {runtime}/gone)"}},
+      {"a named driver that cannot start",
+       {{"SDL_VIDEODRIVER", "wayland"}, {"XDG_RUNTIME_DIR", "{runtime}"}},
+       {"(SDL_VIDEODRIVER=wayland: wayland: no compositor"}},
+  };
+  for (const Environment& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::vector<std::pair<std::string, std::string>> set;
+    for (const auto& [k, v] : c.Set) set.emplace_back(k, Fill(v, runtime.Path));
+    std::vector<std::string> expected;
+    for (const std::string& e : c.Expected) expected.push_back(Fill(e, runtime.Path));
+    ExpectRefusal(set, expected, [] { new Bildschirm(); });
+  }
+}
+
+TEST(NoDisplay, APenBeforeTheWindowCannotShowItsBoxAndSaysWhy) {
+  if (ScreenForm != nullptr) GTEST_SKIP() << "needs a process of its own";
+  // The pen's refusal needs a box, and the box the video system: the program
+  // ends with the reason, not with a box nobody sees, waiting for ever.
+  ExpectRefusal({}, {"x11: DISPLAY is not set"}, [] { new Buntstift(); });
+}
+
+// An X server that only lets in clients with its cookie; the child has none.
+TEST(NoDisplay, AnXServerRefusingTheConnectionIsAReasonNotAHang) {
+  if (ScreenForm != nullptr) GTEST_SKIP() << "needs a process of its own";
+  TempDir dir;
+  // One Xauthority entry for every display: family "wild", an
+  // MIT-MAGIC-COOKIE-1 of 16 bytes.
+  std::string entry;
+  const auto field = [&entry](const std::string& bytes) {
+    entry += static_cast<char>(bytes.size() >> 8);
+    entry += static_cast<char>(bytes.size() & 0xFF);
+    entry += bytes;
+  };
+  entry += "\xFF\xFF";
+  field("");
+  field("");
+  field("MIT-MAGIC-COOKIE-1");
+  field(std::string("0123456789abcdef"));
+  std::ofstream(dir.Path + "/auth", std::ios::binary) << entry;
+
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+  Server x({"Xvfb", "-displayfd", std::to_string(pipeFds[1]), "-auth", dir.Path + "/auth",
+            "-nolisten", "tcp", "-screen", "0", "320x240x24"},
+           {}, pipeFds[1]);
+  close(pipeFds[1]);
+  std::string number;
+  pollfd p{pipeFds[0], POLLIN, 0};
+  while (number.find('\n') == std::string::npos && poll(&p, 1, 10'000) == 1) {
+    char buf[16];
+    const ssize_t n = read(pipeFds[0], buf, sizeof buf);
+    if (n <= 0) break;
+    number.append(buf, static_cast<std::size_t>(n));
+  }
+  close(pipeFds[0]);
+  ASSERT_NE(number.find('\n'), std::string::npos) << "Xvfb gave no display within 10 s";
+  const std::string display = ":" + number.substr(0, number.find('\n'));
+  ExpectRefusal(
+      {{"DISPLAY", display}, {"HOME", dir.Path}},
+      {"x11: no X server accepted a connection to DISPLAY=" + display + " (Authorization required"},
+      [] { new Bildschirm(); });
+}
+
+// weston's headless back end has no input devices, so it offers no seat: SDL's
+// Wayland driver would crash while starting.
+TEST(NoDisplay, ACompositorWithoutASeatIsRefusedNotACrash) {
+  if (ScreenForm != nullptr) GTEST_SKIP() << "needs a process of its own";
+  TempDir runtime;
+  Server weston({"weston", "--backend=headless-backend.so", "--socket=korvel-headless",
+                 "--idle-time=0", "--no-config"},
+                {{"XDG_RUNTIME_DIR", runtime.Path}});
+  const std::string socketPath = runtime.Path + "/korvel-headless";
+  for (int i = 0; i < 1000 && !std::filesystem::exists(socketPath) && weston.Running(); ++i) {
+    usleep(10'000);
+  }
+  ASSERT_TRUE(std::filesystem::exists(socketPath)) << "weston made no socket within 10 s";
+  for (const char* driver : {"", "wayland"}) {
+    SCOPED_TRACE(std::string("SDL_VIDEODRIVER=") + driver);
+    std::vector<std::pair<std::string, std::string>> set = {{"XDG_RUNTIME_DIR", runtime.Path},
+                                                            {"WAYLAND_DISPLAY", "korvel-headless"}};
+    if (*driver != '\0') set.emplace_back("SDL_VIDEODRIVER", driver);
+    ExpectRefusal(set, {"the compositor at " + socketPath + " offers no wl_seat"},
+                  [] { new Bildschirm(); });
+  }
 }
 
 // ---- No font on the system --------------------------------------------------------

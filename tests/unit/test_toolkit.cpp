@@ -656,7 +656,12 @@ TEST(ToolkitClock, TickCountStepsAt64Hz) {
   std::vector<std::uint32_t> steps;
   std::int64_t lastBefore = MonotonicNs();
   std::uint32_t last = tk::GetTickCount();
+  std::int64_t lastAfter = MonotonicNs();
   while (steps.size() < 8 && std::chrono::steady_clock::now() < deadline) {
+    // Readings at least 60 us apart: too far apart for the counter to put this
+    // reader to sleep until its next step, so each is taken when the loop takes it.
+    while (MonotonicNs() - lastAfter < 60'000) {
+    }
     const std::int64_t before = MonotonicNs();
     const std::uint32_t now = tk::GetTickCount();
     const std::int64_t after = MonotonicNs();
@@ -667,6 +672,7 @@ TEST(ToolkitClock, TickCountStepsAt64Hz) {
     }
     last = now;
     lastBefore = before;
+    lastAfter = after;
   }
   if (steps.size() < 8) GTEST_SKIP() << "the machine was too busy to watch the counter closely";
   int sum = 0;

@@ -3,11 +3,16 @@
 #include <SDL.h>
 #include <time.h>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <string>
 
 #include "toolkit/Cp1252.h"
 #include "toolkit/Forms.h"
+#include "toolkit/TestHooks.h"
+#include "toolkit/ToolkitLock.h"
+#include "toolkit/sdl/DisplayWatch.h"
 #include "toolkit/sdl/KeyMap.h"
 #include "toolkit/sdl/Window.h"
 
@@ -23,6 +28,17 @@ bool g_closeHandled = false;
 // A present is close to due: checked at every pump until it is made.
 bool g_presentDue = false;
 timespec g_lastAsk{};
+
+// Queries in a row that found nothing to handle, with no ordinary pump (no pen
+// operation), no event and no present between them: a program's wait loop. After
+// this many the query waits for input instead of spinning.
+constexpr std::uint32_t kIdleQueriesBeforeWait = 256;
+// The longest a query waits when nothing is due: short enough for a loop that
+// also watches the clock.
+constexpr std::int64_t kIdleWaitNs = 4'000'000;
+std::uint32_t g_idleQueries = 0;
+std::uint64_t g_lastQueryPump = 0;
+std::function<void(std::int64_t)>* g_idleWaitHook = nullptr;
 
 int WatchQueue(void*, SDL_Event*) {
   g_queued.store(true, std::memory_order_relaxed);
@@ -133,7 +149,18 @@ std::int64_t ToNs(const timespec& ts) {
 
 }  // namespace
 
-void AttachMainWindow(Window* w) { g_main = w; }
+namespace {
+void RaiseQueued() { g_queued.store(true, std::memory_order_relaxed); }
+}  // namespace
+
+void AttachMainWindow(Window* w) {
+  g_main = w;
+  if (w != nullptr) {
+    DisplayWatch::Start(w->Sdl(), RaiseQueued);
+  } else {
+    DisplayWatch::Stop();
+  }
+}
 
 void InstallEventWatch() { SDL_AddEventWatch(WatchQueue, nullptr); }
 
@@ -143,27 +170,78 @@ std::int64_t CoarseNowNs() {
   return ToNs(ts);
 }
 
-void Pump() {
-  if (!VideoReady()) return;
+// Handles what is waiting; true when an event was handled.
+[[gnu::always_inline]] inline bool PumpOnce(bool ask) {
+  if (!VideoReady()) return false;
   // Asking the display server costs microseconds; a coarse clock costs nanoseconds.
   // Ask only when that clock has moved on (every few milliseconds) or when
   // something has been queued since the last pump.
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
   const bool moved = now.tv_nsec != g_lastAsk.tv_nsec || now.tv_sec != g_lastAsk.tv_sec;
-  if (!moved && !g_queued.load(std::memory_order_relaxed)) {
+  if (!moved && !ask && !g_queued.load(std::memory_order_relaxed)) {
     if (g_presentDue && g_main != nullptr) g_presentDue = g_main->MaybePresent(ToNs(now));
-    return;
+    return false;
   }
-  if (moved) {
+  const detail::ToolkitLock::Entry entry;
+  // The watching thread saw the server send something: ask now.
+  const bool data = DisplayWatch::TakeData();
+  if (moved || ask || data) {
     g_lastAsk = now;
     SDL_PumpEvents();
+    CheckDisplay();
+    if (data) DisplayWatch::Asked();
   }
   g_queued.store(false, std::memory_order_relaxed);
+  bool handled = false;
   SDL_Event e;
-  while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) Dispatch(e);
+  while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
+    handled = true;
+    Dispatch(e);
+  }
   if (g_main != nullptr) g_presentDue = g_main->MaybePresent(ToNs(now));
+  return handled;
 }
+
+// Waits up to `timeoutNs` for input (or any event), handling the first that comes.
+void WaitForInput(std::int64_t timeoutNs) {
+  if (g_idleWaitHook != nullptr) return (*g_idleWaitHook)(timeoutNs);
+  if (timeoutNs <= 0) return;
+  // On the display connection itself where there is one. SDL's own wait would
+  // wake itself with messages to a window over a second connection, which can
+  // reach the server after the window is gone (a fatal X error at the end).
+  if (DisplayWatch::WaitForData(timeoutNs)) return;
+  const int ms = static_cast<int>(std::min<std::int64_t>((timeoutNs + 999'999) / 1'000'000, 1000));
+  SDL_Event e;
+  if (SDL_WaitEventTimeout(&e, ms) == 1) Dispatch(e);
+}
+
+void Pump() { PumpOnce(false); }
+
+void PumpOrWait(std::uint64_t pump) {
+  // Another pump since the last query (a pen operation's): not an idle run.
+  if (pump != g_lastQueryPump + 1) g_idleQueries = 0;
+  g_lastQueryPump = pump;
+  if (PumpOnce(false)) {
+    g_idleQueries = 0;
+    return;
+  }
+  if (++g_idleQueries < kIdleQueriesBeforeWait || !VideoReady()) return;
+  // A wait loop: sleep until input arrives, a present is due, or a few
+  // milliseconds have passed, then handle what came. First take in what the
+  // display library may already hold (read along with a reply to an earlier
+  // call): the wait only sees what is still on the connection.
+  if (PumpOnce(true)) {
+    g_idleQueries = 0;
+    return;
+  }
+  std::int64_t timeout = kIdleWaitNs;
+  if (g_main != nullptr) timeout = std::min(timeout, g_main->NsUntilPresentDue());
+  WaitForInput(timeout);
+  if (PumpOnce(true)) g_idleQueries = 0;
+}
+
+void NoteDrawn() { g_idleQueries = 0; }
 
 void DispatchWhileModal(const SDL_Event& e) {
   // Only window management reaches the form while a box is open.
@@ -176,3 +254,10 @@ void DispatchWhileModal(const SDL_Event& e) {
 Window* MainWindow() { return g_main; }
 
 }  // namespace tk::sdl
+
+namespace tk::hooks {
+void SetIdleWait(std::function<void(std::int64_t timeoutNs)> wait) {
+  delete sdl::g_idleWaitHook;
+  sdl::g_idleWaitHook = wait ? new std::function<void(std::int64_t)>(std::move(wait)) : nullptr;
+}
+}  // namespace tk::hooks

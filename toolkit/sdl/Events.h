@@ -12,6 +12,13 @@ void AttachMainWindow(Window* w);
 // Handles everything waiting and returns; asks the display server for new events
 // only when a coarse clock has moved on or something entered SDL's queue.
 void Pump();
+// Pump for a program's query (the mouse, the key buffer): the same, except that
+// when it is called again and again with nothing handled, drawn or presented in
+// between (and no other pump: `pump` is the number of this pump among all), it
+// first waits briefly for input, returning as soon as input arrives.
+void PumpOrWait(std::uint64_t pump);
+// Something was drawn or presented: the next queries do not wait.
+void NoteDrawn();
 // Starts watching SDL's queue (called once the video system is up).
 void InstallEventWatch();
 // A coarse monotonic time in nanoseconds (cheap to read).

@@ -4,13 +4,16 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "toolkit/Bitmap.h"
 #include "toolkit/Cp1252.h"
 #include "toolkit/Raster.h"
 #include "toolkit/TextFace.h"
+#include "toolkit/ToolkitLock.h"
 #include "toolkit/sdl/Drawable.h"
 #include "toolkit/sdl/Events.h"
+#include "toolkit/sdl/Wayland.h"
 #include "toolkit/sdl/Window.h"
 
 namespace tk::sdl {
@@ -95,6 +98,74 @@ bool Inside(const TRect& r, int x, int y) {
   return x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom;
 }
 
+constexpr int kCaptionH = 24;
+constexpr std::uint32_t kCaptionFace = 0x303030;
+constexpr std::uint32_t kCaptionText = 0xFFFFFF;
+
+// The box as an overlay of the main window (native Wayland): with a caption
+// bar of its own, since no window manager frames it, at the requested place of
+// the window's client area or centred on it. Its input arrives as the main
+// window's: keys, and clicks in the window's coordinates. False when no
+// overlay can be made.
+bool RunOverlayBox(const BoxRequest& request, const BoxPicture& box, Window& main) {
+  SDL_Window* mainWindow = SDL_GetWindowFromID(main.Id());
+  const Bitmap& body = box.Picture;
+  const int w = body.Width(), h = body.Height() + kCaptionH;
+  const int x = request.X ? *request.X : (main.ClientWidth() - w) / 2;
+  const int y = request.Y ? *request.Y : (main.ClientHeight() - h) / 2;
+  std::unique_ptr<WaylandFramebuffer> overlay = WaylandFramebuffer::Overlay(mainWindow, x, y);
+  if (overlay == nullptr) return false;
+  Bitmap bmp(w, h, kCaptionFace);
+  const TextFace& face = TextFace::Default();
+  face.Draw(bmp, 8, (kCaptionH - face.Height()) / 2, request.Caption, kCaptionText);
+  for (int row = 0; row < body.Height(); ++row) {
+    std::memcpy(bmp.Row(kCaptionH + row), body.Row(row), static_cast<std::size_t>(w) * 4);
+  }
+  const TRect button{x + box.Button.Left, y + kCaptionH + box.Button.Top, x + box.Button.Right,
+                     y + kCaptionH + box.Button.Bottom};
+  // Until the compositor gives the overlay a buffer: again at every turn.
+  bool shown = overlay->Present(bmp, bmp.Bounds(), w, h);
+
+  bool pressedOnButton = false;
+  bool done = false;
+  while (!done) {
+    SDL_PumpEvents();
+    CheckDisplay();
+    if (!shown) shown = overlay->Present(bmp, bmp.Bounds(), w, h);
+    SDL_Event e;
+    if (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) != 1) {
+      SDL_Delay(10);  // a person is reading the box: nothing else to do meanwhile
+      continue;
+    }
+    switch (e.type) {
+      case SDL_KEYDOWN: {
+        const SDL_Keycode k = e.key.keysym.sym;
+        done = k == SDLK_RETURN || k == SDLK_KP_ENTER || k == SDLK_SPACE || k == SDLK_ESCAPE;
+        break;
+      }
+      case SDL_MOUSEBUTTONDOWN:
+        if (e.button.button == SDL_BUTTON_LEFT) {
+          pressedOnButton = Inside(button, e.button.x, e.button.y);
+        }
+        break;
+      case SDL_MOUSEBUTTONUP:
+        if (e.button.button == SDL_BUTTON_LEFT) {
+          done = pressedOnButton && Inside(button, e.button.x, e.button.y);
+          pressedOnButton = false;
+        }
+        break;
+      case SDL_WINDOWEVENT: DispatchWhileModal(e); break;
+      default: break;  // the form's input and quit requests wait for nobody: dropped
+    }
+  }
+  overlay.reset();
+  // What the answer typed besides its key (a space's character) is the box's.
+  SDL_PumpEvents();
+  SDL_FlushEvents(SDL_KEYUP, SDL_TEXTINPUT);
+  SDL_FlushEvent(SDL_MOUSEBUTTONUP);
+  return true;
+}
+
 int DropBoxEvents(void* id, SDL_Event* e) {
   const auto boxId = static_cast<Uint32>(reinterpret_cast<std::uintptr_t>(id));
   switch (e->type) {
@@ -112,10 +183,15 @@ int DropBoxEvents(void* id, SDL_Event* e) {
 }  // namespace
 
 void RunMessageBox(const BoxRequest& request) {
+  // The box's loop draws and pumps: the presenter stays out until it is closed.
+  const detail::ToolkitLock::Entry entry;
   Window* main = MainWindow();
   if (main != nullptr) main->Present(false);  // the picture is up to date behind the box
 
   const BoxPicture box = PaintBox(request);
+  // On Wayland a window of the box's own would go wherever the compositor puts
+  // it; an overlay of the main window goes where the program asks.
+  if (main != nullptr && OnWayland() && RunOverlayBox(request, box, *main)) return;
   const Bitmap& bmp = box.Picture;
   const int x = request.X ? *request.X : static_cast<int>(SDL_WINDOWPOS_CENTERED);
   const int y = request.Y ? *request.Y : static_cast<int>(SDL_WINDOWPOS_CENTERED);
@@ -143,6 +219,7 @@ void RunMessageBox(const BoxRequest& request) {
     // window over a second display connection, and one that reaches the server
     // after the box is gone is a fatal X error.
     SDL_PumpEvents();
+    CheckDisplay();
     SDL_Event e;
     if (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) != 1) {
       SDL_Delay(10);  // a person is reading the box: nothing else to do meanwhile
@@ -180,7 +257,7 @@ void RunMessageBox(const BoxRequest& request) {
       default: break;  // input for the form and quit requests wait for nobody: dropped
     }
   }
-  SDL_DestroyWindow(win);
+  DestroyWindow(win);
   SDL_PumpEvents();
   SDL_FilterEvents(DropBoxEvents, reinterpret_cast<void*>(static_cast<std::uintptr_t>(id)));
   if (main != nullptr) {

@@ -6,35 +6,63 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "toolkit/Cp1252.h"
 #include "toolkit/Forms.h"
 #include "toolkit/TestHooks.h"
+#include "toolkit/ToolkitLock.h"
 #include "toolkit/sdl/Drawable.h"
 #include "toolkit/sdl/Events.h"
+#include "toolkit/sdl/X11Presenter.h"
+#include "toolkit/sdl/VideoDriver.h"
+#include "toolkit/sdl/Wayland.h"
 
 namespace tk::sdl {
 
 hooks::PresentStats g_stats;
 
 namespace {
-bool g_videoReady = false;
-bool g_shuttingDown = false;
+// Atomic: the presenter thread's own display connection can be the first to find
+// the server gone, and then ends the process from that thread.
+std::atomic<bool> g_videoReady{false};
+std::atomic<bool> g_shuttingDown{false};
+bool g_wayland = false;
+
+// The Wayland framebuffers of the windows that have one (the form's and a
+// message box's), by window. Never destroyed: the exit handlers that close the
+// video system may run after static objects are gone.
+using Framebuffers = std::vector<std::pair<SDL_Window*, std::unique_ptr<WaylandFramebuffer>>>;
+Framebuffers& g_framebuffers = *new Framebuffers();
+
+WaylandFramebuffer* FramebufferOf(SDL_Window* window) {
+  for (auto& [w, fb] : g_framebuffers) {
+    if (w == window) return fb.get();
+  }
+  auto fb = WaylandFramebuffer::For(window);
+  if (fb == nullptr) return nullptr;
+  g_framebuffers.emplace_back(window, std::move(fb));
+  return g_framebuffers.back().second.get();
+}
 
 // Xlib ends the process when its connection to the display breaks (the X server
 // went away), and would do so from inside whatever X call noticed it, exit
 // handlers included, where a second exit never finishes. Our handler says what
 // happened, stops all further talk to the display, and ends the process once.
-int OnDisplayLost(void*) {
+[[noreturn]] void EndForLostDisplay() {
   g_videoReady = false;
   std::fprintf(stderr, "korvel: the connection to the display was lost; the program ends\n");
-  if (g_shuttingDown) _exit(1);  // already in the exit handlers
-  g_shuttingDown = true;
+  if (g_shuttingDown.exchange(true)) _exit(1);  // already in the exit handlers
   std::exit(1);
 }
+
+int OnDisplayLost(void*) { EndForLostDisplay(); }
 
 void WatchTheDisplayConnection() {
   const char* driver = SDL_GetCurrentVideoDriver();
@@ -73,11 +101,10 @@ bool InitVideo(std::string& reason) {
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    reason = SDL_GetError();
-    return false;
-  }
+  if (!OpenVideo(reason)) return false;
   g_videoReady = true;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  g_wayland = driver != nullptr && std::strcmp(driver, "wayland") == 0;
   WatchTheDisplayConnection();
   InstallEventWatch();
   SDL_StartTextInput();
@@ -86,13 +113,22 @@ bool InitVideo(std::string& reason) {
 
 void BeginShutdown() { g_shuttingDown = true; }
 
+void CheckDisplay() {
+  // SDL reports a broken Wayland connection as a quit request, which would end
+  // the program as if the user had closed it.
+  if (g_wayland && g_videoReady && WaylandConnectionLost()) EndForLostDisplay();
+}
+
 void QuitVideo() {
   if (!g_videoReady) return;
   g_videoReady = false;
+  g_framebuffers.clear();
   SDL_Quit();
 }
 
 bool VideoReady() { return g_videoReady; }
+
+bool OnWayland() { return g_wayland; }
 
 bool HasWindowManager() {
   const char* driver = SDL_GetCurrentVideoDriver();
@@ -131,7 +167,13 @@ Window::Window(TForm& form) : form_(form) {
 }
 
 Window::~Window() {
-  if (window_ != nullptr && g_videoReady) SDL_DestroyWindow(window_);
+  presenter_.reset();  // its thread ends before the window goes
+  if (window_ != nullptr && g_videoReady) DestroyWindow(window_);
+}
+
+void DestroyWindow(SDL_Window* window) {
+  std::erase_if(g_framebuffers, [window](const auto& entry) { return entry.first == window; });
+  SDL_DestroyWindow(window);
 }
 
 void Window::SetTitle(const std::string& title) {
@@ -170,6 +212,7 @@ void Window::SetOuterSize(std::int32_t w, std::int32_t h) {
 }
 
 void Window::SetClientSize(std::int32_t w, std::int32_t h) {
+  const detail::ToolkitLock::Entry entry;
   // A maximised window keeps the size the window manager gave it: it would refuse
   // another, and SDL would then report the size asked for instead of the real one.
   if (Maximized()) return;
@@ -177,12 +220,27 @@ void Window::SetClientSize(std::int32_t w, std::int32_t h) {
   SyncSize(true);
 }
 
-void Window::Maximize() { SDL_MaximizeWindow(window_); }
+void Window::Maximize() {
+  // SDL's Wayland driver keeps the size of a window maximised before it is
+  // shown, which the compositor then rejects: there it is maximised once shown.
+  if (g_wayland && (SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN) == 0) {
+    maximizeWhenShown_ = true;
+    return;
+  }
+  SDL_MaximizeWindow(window_);
+}
 
 void Window::Show(bool waitForMaximized) {
+  const detail::ToolkitLock::Entry entry;
+  int shownW = 0, shownH = 0;
+  SDL_GetWindowSize(window_, &shownW, &shownH);
   // A window shown before (a second screen) gets no new map events to wait for.
   const bool shownBefore = (SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN) != 0;
   SDL_ShowWindow(window_);
+  if (maximizeWhenShown_) {
+    maximizeWhenShown_ = false;
+    SDL_MaximizeWindow(window_);
+  }
   SDL_RaiseWindow(window_);
   if (HasWindowManager()) {
     // Handle only window-management events until the window manager has mapped
@@ -201,9 +259,23 @@ void Window::Show(bool waitForMaximized) {
           default: break;
         }
       }
-      if (waitForMaximized && (SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED) != 0)
+      // SDL marks a window maximised before it is shown at once; some window
+      // managers (weston's for X clients) maximise it only after mapping it.
+      // The size it then gets tells that it has happened.
+      int w = 0, h = 0;
+      SDL_GetWindowSize(window_, &w, &h);
+      if (waitForMaximized && (SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED) != 0 &&
+          (shownBefore || w != shownW || h != shownH))
         sized = true;
       if (!(mapped && sized)) SDL_Delay(1);
+    }
+  }
+  shown_ = true;
+  if (presenter_ == nullptr) {
+    presenter_ = X11Presenter::Start(*this, window_);
+    if (presenter_ != nullptr) {
+      surface_.SetOnFirstChange([](void* p) { static_cast<X11Presenter*>(p)->Arm(); },
+                                presenter_.get());
     }
   }
   SyncSize();
@@ -211,6 +283,7 @@ void Window::Show(bool waitForMaximized) {
 }
 
 void Window::SyncSize(bool exact) {
+  const detail::ToolkitLock::Entry entry;
   int w = 0, h = 0;
   SDL_GetWindowSize(window_, &w, &h);
   bool changed = w != clientWidth_ || h != clientHeight_;
@@ -241,11 +314,18 @@ void Window::SyncSize(bool exact) {
   if (changed) surface_.Touch(pic.Bounds());
 }
 
-void CopyToWindow(SDL_Window* window, const Bitmap& pic, const TRect& part) {
+bool CopyToWindow(SDL_Window* window, const Bitmap& pic, const TRect& part) {
+  if (g_wayland) {
+    WaylandFramebuffer* fb = FramebufferOf(window);
+    if (fb == nullptr) return true;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    return fb->Present(pic, part, w, h);
+  }
   SDL_Surface* screen = SDL_GetWindowSurface(window);
-  if (screen == nullptr) return;
+  if (screen == nullptr) return true;
   const TRect r = part.Intersected(pic.Bounds()).Intersected({0, 0, screen->w, screen->h});
-  if (r.Empty()) return;
+  if (r.Empty()) return true;
   const int w = r.Right - r.Left;
   const int h = r.Bottom - r.Top;
   const std::uint32_t* src = pic.Row(r.Top) + r.Left;
@@ -275,24 +355,77 @@ void CopyToWindow(SDL_Window* window, const Bitmap& pic, const TRect& part) {
   if (SDL_MUSTLOCK(screen)) SDL_UnlockSurface(screen);
   const SDL_Rect rect{r.Left, r.Top, w, h};
   SDL_UpdateWindowSurfaceRects(window, &rect, 1);
+  return true;
+}
+
+void Window::Presented(std::int64_t preciseNs) {
+  surface_.ClearDirty();
+  lastPresentNs_ = CoarseNowNs();
+  lastPresentPreciseNs_ = preciseNs;
+  if (presenter_ != nullptr) {
+    presenter_->Disarm();
+    presenter_->SetDue(preciseNs + kFrameNs);
+  }
 }
 
 void Window::Present(bool all) {
+  const detail::ToolkitLock::Entry entry;
   if (all) surface_.Touch(surface_.Picture().Bounds());
   const TRect dirty = surface_.Dirty().Intersected(surface_.Picture().Bounds());
+  // Nothing changed: no present, and the next one may come as soon as there is.
+  if (dirty.Empty()) return;
   const std::int64_t waitedSince = surface_.FirstChangeNs();
-  surface_.ClearDirty();
-  lastPresentNs_ = CoarseNowNs();
-  lastPresentPreciseNs_ = detail::Surface::NowNs();
-  if (dirty.Empty() || (SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN) == 0) return;
+  const std::int64_t now = detail::Surface::NowNs();
+  if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN) == 0) {
+    Presented(now);
+    return;
+  }
+  NoteDrawn();
+  // The compositor may still hold every buffer: the change stays waiting, with
+  // the time it has waited, and goes with the next frame's present.
+  if (!CopyToWindow(window_, surface_.Picture(), dirty)) {
+    lastPresentNs_ = CoarseNowNs();
+    lastPresentPreciseNs_ = now;
+    return;
+  }
+  Presented(now);
   ++g_stats.Presents;
   g_stats.Pixels += static_cast<std::uint64_t>(dirty.Right - dirty.Left) *
                     static_cast<std::uint64_t>(dirty.Bottom - dirty.Top);
   g_stats.MaxLatencyNs = std::max(g_stats.MaxLatencyNs, lastPresentPreciseNs_ - waitedSince);
-  CopyToWindow(window_, surface_.Picture(), dirty);
+}
+
+void Window::PresentForHelper() {
+  if (surface_.Dirty().Empty()) {
+    presenter_->Disarm();
+    return;
+  }
+  const std::int64_t now = detail::Surface::NowNs();
+  if (now - lastPresentPreciseNs_ < kFrameNs) {
+    presenter_->SetDue(lastPresentPreciseNs_ + kFrameNs);
+    return;
+  }
+  const TRect dirty = surface_.Dirty()
+                          .Intersected(surface_.Picture().Bounds())
+                          .Intersected({0, 0, clientWidth_, clientHeight_});
+  const std::int64_t waitedSince = surface_.FirstChangeNs();
+  Presented(now);
+  if (dirty.Empty() || !shown_) return;
+  ++g_stats.Presents;
+  g_stats.Pixels += static_cast<std::uint64_t>(dirty.Right - dirty.Left) *
+                    static_cast<std::uint64_t>(dirty.Bottom - dirty.Top);
+  g_stats.MaxLatencyNs = std::max(g_stats.MaxLatencyNs, now - waitedSince);
+  presenter_->Put(surface_.Picture(), dirty);
+}
+
+std::int64_t Window::NsUntilPresentDue() const {
+  const detail::ToolkitLock::Entry entry;
+  if (surface_.Dirty().Empty()) return INT64_MAX;
+  return std::max<std::int64_t>(0, lastPresentPreciseNs_ + kFrameNs - detail::Surface::NowNs());
 }
 
 bool Window::MaybePresent(std::int64_t nowNs) {
+  const detail::ToolkitLock::Entry entry;
   if (surface_.Dirty().Empty()) return false;
   // The coarse clock only says that a frame may have passed; the precise one (a
   // little dearer to read) decides, so presents come once a frame, not sooner.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "toolkit/Surface.h"
@@ -23,13 +24,24 @@ void QuitVideo();
 bool VideoReady();
 // Whether a window manager can be expected to answer (not for the headless drivers).
 bool HasWindowManager();
+// Whether the display is native Wayland.
+bool OnWayland();
 // Size of display 0.
 void DisplaySize(std::int32_t& w, std::int32_t& h);
 // The largest width and the largest height of all displays.
 void LargestDisplaySize(std::int32_t& w, std::int32_t& h);
 
-// Copies a part of a picture to an SDL window and puts it on the screen.
-void CopyToWindow(SDL_Window* window, const Bitmap& picture, const TRect& part);
+// Ends the program with a message (exit code 1) when the connection to the
+// display has broken; call after SDL has read from it.
+void CheckDisplay();
+
+// Copies a part of a picture to an SDL window and puts it on the screen. False
+// when nothing could be sent yet (the display still holds every buffer).
+bool CopyToWindow(SDL_Window* window, const Bitmap& picture, const TRect& part);
+// Destroys a window made for a picture, with what was kept to show it.
+void DestroyWindow(SDL_Window* window);
+
+class X11Presenter;
 
 class Window {
  public:
@@ -41,6 +53,7 @@ class Window {
   TForm& Form() { return form_; }
   std::uint32_t Id() const { return id_; }
   detail::Surface& Surface() { return surface_; }
+  SDL_Window* Sdl() const { return window_; }
 
   void SetTitle(const std::string& title);
   void Position(std::int32_t& x, std::int32_t& y) const;
@@ -73,6 +86,12 @@ class Window {
   // due: the pump then asks again at every call, not only when the coarse clock
   // moves, so the change is seen within the frame.
   bool MaybePresent(std::int64_t nowNs);
+  // How long until the pending change must be presented (0 when it is due; very
+  // long when nothing is pending).
+  std::int64_t NsUntilPresentDue() const;
+  // The presenter thread, while the main thread is held outside the toolkit:
+  // presents what is pending once its frame has passed.
+  void PresentForHelper();
 
  private:
   TForm& form_;
@@ -83,7 +102,12 @@ class Window {
   std::int32_t clientHeight_ = 0;
   std::int64_t lastPresentNs_ = 0;
   std::int64_t lastPresentPreciseNs_ = 0;
+  bool maximizeWhenShown_ = false;
   bool warnedNoMemory_ = false;
+  bool shown_ = false;
+  std::unique_ptr<X11Presenter> presenter_;
+  // After a present: nothing pending, the next one a frame away.
+  void Presented(std::int64_t preciseNs);
 };
 
 }  // namespace tk::sdl

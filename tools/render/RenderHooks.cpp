@@ -166,6 +166,8 @@ bool Install() {
   SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);  // SDL's own: the C library may have none
   auto now = new std::uint32_t(0);
   tk::hooks::SetTickSource([now] { return *now += 16; });
+  // A wait loop never sleeps: on virtual time nothing comes by waiting.
+  tk::hooks::SetIdleWait([](std::int64_t) {});
   tk::hooks::SetMessageBoxHook([](const tk::hooks::MessageBoxCall& call) {
     std::fprintf(stderr, "render: box \"%s\": %s\n", call.Caption.c_str(), call.Text.c_str());
     if (call.Text == "Beenden") Snapshot();

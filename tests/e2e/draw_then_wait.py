@@ -1,0 +1,75 @@
+#!/usr/bin/env python3
+"""What a pen drew reaches the screen while the program waits outside the
+library: draw_then_wait (a program drawing five discs, then sleeping,
+busy-waiting or reading its terminal) under its own Xvfb and openbox; its probe
+thread reads the window back from the X server every quarter millisecond.
+
+The discs must be on the screen long before the program's 1.5 s wait ends (they
+used to appear only after it). The time they took is printed, not asserted to the
+millisecond: the toolkit presents within the display frame (17 ms), and
+`scripts/bench` prints that figure over many runs; on a loaded machine the
+presenting thread may get its processor a few milliseconds late.
+
+    draw_then_wait.py --program PATH MODE      MODE: sleep, busy or read
+    draw_then_wait.py --list
+"""
+import os
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import e2e  # noqa: E402  (the harness beside this file)
+
+MODES = ["sleep", "busy", "read"]
+# Far inside the program's wait; the frame itself is 17 ms.
+LIMIT_MS = 250
+
+
+def run(program, mode):
+    with tempfile.TemporaryDirectory(prefix="korvel-draw-wait-") as work:
+        s = e2e.Session(program, work)
+        try:
+            s.start_x()
+            s.start_wm()
+            # "read": the terminal is a pipe that stays open and silent until the
+            # program's own 1.5 s are over.
+            proc = subprocess.Popen([program, mode], env=s.env(SDL_VIDEODRIVER="x11"),
+                                    stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                    stderr=subprocess.PIPE, text=True)
+            try:
+                if mode == "read":
+                    try:
+                        proc.wait(timeout=1.6)  # stdin stays open meanwhile
+                    except subprocess.TimeoutExpired:
+                        pass
+                out, err = proc.communicate(timeout=30)  # closes stdin
+            except subprocess.TimeoutExpired:
+                proc.kill()
+                out, err = proc.communicate()
+                print(f"FAIL: the program did not end\n{err}")
+                return 1
+        finally:
+            s.stop()
+    line = next((ln for ln in (out or "").splitlines() if ln.startswith("probe ")), "")
+    print(line or f"no probe line; exit {proc.returncode}; stderr:\n{err}")
+    seen = line.split("first_seen_ms=")[-1] if "first_seen_ms=" in line else "never"
+    if proc.returncode != 0 or seen == "never" or float(seen) > LIMIT_MS:
+        print(f"FAIL: the picture was not on the screen {LIMIT_MS} ms after drawing, "
+              f"while the program waited ({mode})")
+        return 1
+    print("PASS")
+    return 0
+
+
+def main(argv):
+    if "--list" in argv:
+        print("\n".join(MODES))
+        return 0
+    program = argv[argv.index("--program") + 1]
+    mode = argv[-1]
+    return run(program, mode)
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

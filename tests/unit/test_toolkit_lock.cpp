@@ -1,0 +1,62 @@
+// The hand-over between the main thread and a helper that acts for it (the
+// presenter): the helper's work runs only while no toolkit entry is open, and an
+// entry that begins meanwhile waits until the work is done.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "toolkit/ToolkitLock.h"
+
+namespace {
+
+using tk::detail::ToolkitLock;
+
+bool RunOnHelper() {
+  bool ran = false;
+  std::thread helper([&] { ran = ToolkitLock::RunWhileOutside([] {}); });
+  helper.join();
+  return ran;
+}
+
+TEST(ToolkitLock, HelperWorkRunsOnlyOutsideEveryEntry) {
+  ToolkitLock::Prepare();
+  EXPECT_TRUE(RunOnHelper()) << "nothing open, yet the helper was kept out";
+  {
+    const ToolkitLock::Entry outer;
+    EXPECT_FALSE(RunOnHelper()) << "the helper ran inside an entry";
+    {
+      const ToolkitLock::Entry inner;
+      EXPECT_FALSE(RunOnHelper());
+    }
+    EXPECT_FALSE(RunOnHelper()) << "the inner entry's end let the helper in";
+  }
+  EXPECT_TRUE(RunOnHelper()) << "the helper stayed out after the last entry";
+}
+
+// An entry made while the helper works does not begin before the work ends. The
+// work watches for a while (without sleeping) whether the main thread got in.
+TEST(ToolkitLock, EntryWaitsForTheHelpersWork) {
+  ToolkitLock::Prepare();
+  std::atomic<bool> working{false}, entering{false}, mainInside{false}, sawMainInside{false};
+  std::thread helper([&] {
+    ToolkitLock::RunWhileOutside([&] {
+      working = true;
+      while (!entering) std::this_thread::yield();
+      for (int i = 0; i < 20000; ++i) {
+        if (mainInside) sawMainInside = true;
+        std::this_thread::yield();
+      }
+    });
+  });
+  while (!working) std::this_thread::yield();
+  entering = true;
+  {
+    const ToolkitLock::Entry entry;
+    mainInside = true;
+  }
+  helper.join();
+  EXPECT_FALSE(sawMainInside) << "the main thread entered while the helper worked";
+}
+
+}  // namespace

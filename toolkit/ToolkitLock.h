@@ -1,0 +1,71 @@
+// Lets a helper thread act for the main thread (present the picture while the
+// program sleeps or computes outside the toolkit) without the two ever touching
+// the picture or the window at the same time.
+//
+// The main thread marks each toolkit entry that touches the picture, the record
+// of changes or the window; the mark is a plain store and one load, so drawing
+// stays as fast as without it. A helper runs its work only while no entry is
+// marked, and an entry that begins meanwhile waits until the helper is done.
+// The helper pays for the ordering: a process-wide memory barrier per attempt.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+
+namespace tk::detail {
+
+class ToolkitLock {
+ public:
+  // Marks one toolkit entry of the main thread for its lifetime; entries nest.
+  class Entry {
+   public:
+    Entry() { Enter(); }
+    ~Entry() { Leave(); }
+    Entry(const Entry&) = delete;
+    Entry& operator=(const Entry&) = delete;
+  };
+
+  // Helper threads: runs `work` (and returns true) if the main thread is outside
+  // the toolkit, holding it out until the work is done; false otherwise.
+  static bool RunWhileOutside(const std::function<void()>& work);
+
+  // Called by the main thread once before the first helper starts: chooses how
+  // the main thread's mark is ordered against the helper's (without a helper
+  // there is nothing to order).
+  static void Prepare();
+
+  // Counts the main thread's outermost entries: a helper that sees it standing
+  // still for a while knows the main thread is waiting, not between two steps.
+  static std::uint32_t Epoch() { return epoch_.load(std::memory_order_relaxed); }
+
+ private:
+  static void Enter() {
+    const int depth = depth_.load(std::memory_order_relaxed);
+    depth_.store(depth + 1, std::memory_order_relaxed);
+    if (depth != 0) return;
+    epoch_.store(epoch_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    if (ordering_ == Ordering::NoHelper) return;
+    // The mark must be visible before the helper's flag is read. With the
+    // process-wide barrier of the helper a compiler barrier is enough here.
+    if (ordering_ == Ordering::FullFence) {
+      std::atomic_thread_fence(std::memory_order_seq_cst);
+    } else {
+      std::atomic_signal_fence(std::memory_order_seq_cst);
+    }
+    if (helperBusy_.load(std::memory_order_acquire)) WaitForHelper();
+  }
+  static void Leave() {
+    depth_.store(depth_.load(std::memory_order_relaxed) - 1, std::memory_order_release);
+  }
+  static void WaitForHelper();
+
+  inline static std::atomic<int> depth_{0};
+  inline static std::atomic<std::uint32_t> epoch_{0};
+  inline static std::atomic<bool> helperBusy_{false};
+  // Set by the main thread before the first helper starts.
+  enum class Ordering : unsigned char { NoHelper, CompilerBarrier, FullFence };
+  inline static Ordering ordering_ = Ordering::NoHelper;
+};
+
+}  // namespace tk::detail

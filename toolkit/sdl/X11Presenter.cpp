@@ -1,0 +1,193 @@
+#include "toolkit/sdl/X11Presenter.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <time.h>
+
+#include <cstring>
+
+#include "toolkit/ToolkitLock.h"
+#include "toolkit/sdl/Window.h"
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <dlfcn.h>
+#endif
+
+namespace tk::sdl {
+
+namespace {
+
+void SleepUntil(std::int64_t ns) {
+  const timespec ts{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
+  clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr);
+}
+
+std::int64_t NowNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+}  // namespace
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+
+// Xlib's functions, taken from the library SDL has loaded already.
+struct Xlib {
+  decltype(&XOpenDisplay) openDisplay = nullptr;
+  decltype(&XCloseDisplay) closeDisplay = nullptr;
+  decltype(&XDisplayString) displayString = nullptr;
+  decltype(&XGetWindowAttributes) getWindowAttributes = nullptr;
+  decltype(&XListPixmapFormats) listPixmapFormats = nullptr;
+  decltype(&XFree) free = nullptr;
+  decltype(&XCreateGC) createGC = nullptr;
+  decltype(&XFreeGC) freeGC = nullptr;
+  decltype(&XCreateImage) createImage = nullptr;
+  decltype(&XPutImage) putImage = nullptr;
+  decltype(&XSync) sync = nullptr;
+
+  bool Load() {
+    void* lib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    if (lib == nullptr) return false;
+    auto get = [lib](auto& fn, const char* name) {
+      fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));
+      return fn != nullptr;
+    };
+    const bool ok =
+        get(openDisplay, "XOpenDisplay") && get(closeDisplay, "XCloseDisplay") &&
+        get(displayString, "XDisplayString") && get(getWindowAttributes, "XGetWindowAttributes") &&
+        get(listPixmapFormats, "XListPixmapFormats") && get(free, "XFree") &&
+        get(createGC, "XCreateGC") && get(freeGC, "XFreeGC") && get(createImage, "XCreateImage") &&
+        get(putImage, "XPutImage") && get(sync, "XSync");
+    dlclose(lib);  // still loaded: SDL holds it
+    return ok;
+  }
+};
+
+struct X11Presenter::Connection {
+  Xlib x;
+  ::Display* display = nullptr;
+  ::Window window = 0;
+  ::Visual* visual = nullptr;
+  GC gc = nullptr;
+
+  ~Connection() {
+    if (display == nullptr) return;
+    if (gc != nullptr) x.freeGC(display, gc);
+    x.closeDisplay(display);
+  }
+
+  // The window's visual is the picture's own layout: 24-bit true colour in
+  // 32-bit pixels, red in the high byte.
+  bool VisualIsOurs() {
+    XWindowAttributes a{};
+    if (x.getWindowAttributes(display, window, &a) == 0 || a.depth != 24 || a.visual == nullptr)
+      return false;
+    if (a.visual->red_mask != 0xFF0000 || a.visual->green_mask != 0xFF00 ||
+        a.visual->blue_mask != 0xFF)
+      return false;
+    int n = 0;
+    XPixmapFormatValues* formats = x.listPixmapFormats(display, &n);
+    bool bpp32 = false;
+    for (int i = 0; i < n; ++i) {
+      if (formats[i].depth == 24) bpp32 = formats[i].bits_per_pixel == 32;
+    }
+    if (formats != nullptr) x.free(formats);
+    visual = a.visual;
+    return bpp32;
+  }
+};
+
+std::unique_ptr<X11Presenter> X11Presenter::Start(Window& window, SDL_Window* sdlWindow) {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver == nullptr || std::strcmp(driver, "x11") != 0) return nullptr;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(sdlWindow, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11)
+    return nullptr;
+  auto c = std::make_unique<Connection>();
+  if (!c->x.Load()) return nullptr;
+  c->display = c->x.openDisplay(c->x.displayString(info.info.x11.display));
+  if (c->display == nullptr) return nullptr;
+  c->window = info.info.x11.window;
+  if (!c->VisualIsOurs()) return nullptr;
+  c->gc = c->x.createGC(c->display, c->window, 0, nullptr);
+  if (c->gc == nullptr) return nullptr;
+  detail::ToolkitLock::Prepare();
+  return std::unique_ptr<X11Presenter>(new X11Presenter(window, std::move(c)));
+}
+
+void X11Presenter::Put(const Bitmap& picture, const TRect& part) {
+  Connection& c = *connection_;
+  // The image borrows the picture's pixels; only its header is freed.
+  XImage* image =
+      c.x.createImage(c.display, c.visual, 24, ZPixmap, 0,
+                      reinterpret_cast<char*>(const_cast<std::uint32_t*>(picture.Row(0))),
+                      static_cast<unsigned>(picture.Width()),
+                      static_cast<unsigned>(picture.Height()), 32, picture.Width() * 4);
+  if (image == nullptr) return;
+  image->byte_order = LSBFirst;  // the pixels as this processor stores them
+  c.x.putImage(c.display, c.window, c.gc, image, part.Left, part.Top, part.Left, part.Top,
+               static_cast<unsigned>(part.Right - part.Left),
+               static_cast<unsigned>(part.Bottom - part.Top));
+  // On the screen before the main thread may present over it on its own connection.
+  c.x.sync(c.display, False);
+  image->data = nullptr;
+  XDestroyImage(image);
+}
+
+#else
+
+struct X11Presenter::Connection {};
+
+std::unique_ptr<X11Presenter> X11Presenter::Start(Window&, SDL_Window*) { return nullptr; }
+
+void X11Presenter::Put(const Bitmap&, const TRect&) {}
+
+#endif
+
+X11Presenter::X11Presenter(Window& window, std::unique_ptr<Connection> connection)
+    : window_(window), connection_(std::move(connection)) {
+  thread_ = std::thread([this] { Run(); });
+}
+
+X11Presenter::~X11Presenter() {
+  stop_.store(true);
+  armed_.store(true);
+  armed_.notify_one();
+  // A lost display ends the process from whichever thread noticed it, this one
+  // too: then the process is ending inside an Xlib call on this thread's
+  // connection, which must not be closed under it.
+  if (thread_.get_id() == std::this_thread::get_id()) {
+    thread_.detach();
+    (void)connection_.release();
+  } else if (thread_.joinable()) {
+    thread_.join();
+  }
+}
+
+void X11Presenter::Run() {
+  while (!stop_.load()) {
+    armed_.wait(false, std::memory_order_acquire);
+    if (stop_.load()) return;
+    // Present when the frame has passed, unless the main thread, still drawing,
+    // does it first at its pump.
+    const std::int64_t due = dueNs_.load(std::memory_order_relaxed);
+    if (NowNs() < due) SleepUntil(due);
+    if (stop_.load()) return;
+    // Only while the program waits: between two drawing steps (a disc wiped, the
+    // next not yet drawn) the picture is half done, and the main thread presents
+    // at its next pump anyway.
+    const std::uint32_t epoch = detail::ToolkitLock::Epoch();
+    SleepUntil(NowNs() + 50'000);
+    if (detail::ToolkitLock::Epoch() != epoch) continue;
+    const bool ran = detail::ToolkitLock::RunWhileOutside([this] { window_.PresentForHelper(); });
+    // Inside the toolkit the main thread presents at its next pump; look again
+    // shortly in case it leaves without one (a drawing step ends, then a wait).
+    if (!ran) SleepUntil(NowNs() + 200'000);
+  }
+}
+
+}  // namespace tk::sdl
