@@ -20,14 +20,8 @@ HeadingCache::HeadingCache() {
   for (auto& set : sets_) set[0] = set[1] = zero;
 }
 
-const HeadingCache::Direction& HeadingCache::Of(double heading) {
-  const auto bits = std::bit_cast<std::uint64_t>(heading);
-  // Multiplying by 2^64 / golden ratio spreads the few bits in which headings differ
-  // (the low mantissa bits of whole degrees are all zero) over the top bits.
-  Direction* set = sets_[(bits * 0x9E3779B97F4A7C15u) >> (64 - kSetBits)];
-  if (set[0].HeadingBits == bits) return set[0];
-  if (set[1].HeadingBits == bits) return set[1];
-  set[1] = set[0];  // the older one goes
+const HeadingCache::Direction& HeadingCache::Learn(double heading, Direction* set) {
+  set[1] = set[0];
   Compute(heading, set[0]);
   return set[0];
 }

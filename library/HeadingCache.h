@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 // The direction a pen's MoveBy goes for a heading: sin(a) and cos(a) with
@@ -17,9 +18,20 @@ class HeadingCache {
   };
 
   HeadingCache();
-  const Direction& Of(double heading);
+  const Direction& Of(double heading) {
+    const auto bits = std::bit_cast<std::uint64_t>(heading);
+    // Multiplying by 2^64 / golden ratio spreads the few bits in which headings
+    // differ (the low mantissa bits of whole degrees are all zero) over the top bits.
+    Direction* set = sets_[(bits * 0x9E3779B97F4A7C15u) >> (64 - kSetBits)];
+    if (set[0].HeadingBits == bits) return set[0];
+    if (set[1].HeadingBits == bits) return set[1];
+    return Learn(heading, set);
+  }
 
  private:
   static constexpr int kSetBits = 4;
+  // Computes a heading's direction into `set`, whose older entry goes.
+  const Direction& Learn(double heading, Direction* set);
+
   Direction sets_[1 << kSetBits][2];
 };

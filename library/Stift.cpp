@@ -16,7 +16,7 @@ bool AnyNaN(double a, double b) { return std::isnan(a) || std::isnan(b); }
 // many times over, and its corners still round exactly to 32-bit pixels.
 constexpr double kFar = 1073741824.0;  // 2^30
 
-bool Near(double v) { return v >= -kFar && v <= kFar; }
+bool Near(double v) { return std::fabs(v) <= kFar; }
 
 enum class Clip { Inside, Cut, Missed };
 

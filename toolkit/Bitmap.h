@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
+#include <utility>
 #include <vector>
 
 namespace tk {
@@ -21,6 +23,29 @@ struct TRect {
   TRect Intersected(const TRect& other) const;
   bool operator==(const TRect&) const = default;
 };
+
+namespace detail {
+// Leaves new elements of a vector unset: a picture's pixels are all written right
+// after they are made, so setting them to zero first would only cost time.
+template <typename T>
+struct UnsetAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = UnsetAllocator<U>;
+  };
+  UnsetAllocator() = default;
+  template <typename U>
+  UnsetAllocator(const UnsetAllocator<U>&) noexcept {}
+  template <typename U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+}  // namespace detail
 
 class Bitmap {
  public:
@@ -41,7 +66,9 @@ class Bitmap {
   const std::uint32_t* Data() const { return pixels_.data(); }
 
   bool Contains(std::int32_t x, std::int32_t y) const {
-    return x >= 0 && y >= 0 && x < width_ && y < height_;
+    // A negative coordinate becomes a very large unsigned one: one test per axis.
+    return static_cast<std::uint32_t>(x) < static_cast<std::uint32_t>(width_) &&
+           static_cast<std::uint32_t>(y) < static_cast<std::uint32_t>(height_);
   }
   std::uint32_t At(std::int32_t x, std::int32_t y) const { return Row(y)[x]; }
   void Set(std::int32_t x, std::int32_t y, std::uint32_t rgb) { Row(y)[x] = rgb; }
@@ -55,7 +82,7 @@ class Bitmap {
  private:
   std::int32_t width_ = 0;
   std::int32_t height_ = 0;
-  std::vector<std::uint32_t> pixels_;
+  std::vector<std::uint32_t, detail::UnsetAllocator<std::uint32_t>> pixels_;
 };
 
 }  // namespace tk

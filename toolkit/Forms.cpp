@@ -142,9 +142,14 @@ void TApplication::CreateForm(TForm*& ref) {
   ref = form;
 }
 
+namespace {
+// Out of line, so that a pump without an observer needs no stack frame.
+[[gnu::noinline]] void TellPumpObserver() { (*g_pumpObserver)(g_pumps); }
+}  // namespace
+
 void TApplication::ProcessMessages() {
   ++g_pumps;
-  if (g_pumpObserver != nullptr) (*g_pumpObserver)(g_pumps);
+  if (g_pumpObserver != nullptr) TellPumpObserver();
   sdl::Pump();
 }
 

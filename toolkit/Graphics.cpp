@@ -41,7 +41,7 @@ TCanvas::TCanvas(detail::Surface& surface) : surface_(surface) {
   font_.SetName(TextFace::Default().FamilyName());
 }
 
-void TCanvas::LineTo(std::int32_t x, std::int32_t y) {
+void TCanvas::DrawLineTo(std::int32_t x, std::int32_t y) {
   const detail::ToolkitLock::Entry entry;
   surface_.Touch(raster::Line(surface_.Picture(), pos_.X, pos_.Y, x, y, pen_.Width(),
                               MixOf(pen_.Mode(), pen_.Color())));
@@ -58,7 +58,7 @@ void TCanvas::SetPixel(std::int32_t x, std::int32_t y, TColor c) {
   Bitmap& pic = surface_.Picture();
   if (!pic.Contains(x, y)) return;
   pic.Set(x, y, ToRgb(c));
-  surface_.Touch({x, y, x + 1, y + 1});
+  surface_.TouchPixel(x, y);
 }
 
 void TCanvas::Rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {

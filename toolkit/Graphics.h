@@ -120,7 +120,12 @@ class TCanvas : public TObject {
   void MoveTo(std::int32_t x, std::int32_t y) { pos_ = {x, y}; }
   // Line with the canvas pen from PenPos to (x, y), leaving out (x, y) itself;
   // (x, y) becomes PenPos.
-  void LineTo(std::int32_t x, std::int32_t y);
+  void LineTo(std::int32_t x, std::int32_t y) {
+    // A thin line to where it starts has no pixels: the pens' short steps mostly
+    // end in the pixel they began in.
+    if (x == pos_.X && y == pos_.Y && pen_.Width() <= 1) return;
+    DrawLineTo(x, y);
+  }
   // Reading outside the client area gives the form's colour; writing there does
   // nothing. Pixels are set plainly, whatever the pen's mode.
   TColor Pixel(std::int32_t x, std::int32_t y) const;
@@ -137,6 +142,8 @@ class TCanvas : public TObject {
   std::int32_t TextHeight(const std::string& text) const;
 
  private:
+  void DrawLineTo(std::int32_t x, std::int32_t y);
+
   detail::Surface& surface_;
   TPen pen_;
   TBrush brush_;

@@ -195,42 +195,56 @@ TRect ThinLine(Bitmap& bmp, i64 x0, i64 y0, i64 x1, i64 y1, Op op) {
   const i64 sm = xMajor ? sx : sy, sk = xMajor ? sy : sx;
   const i64 lm = xMajor ? W : H, lk = xMajor ? H : W;
 
-  // Steps whose major coordinate is visible.
-  i64 first = 0, last = n - 1;
-  if (sm > 0) {
-    first = std::max(first, -m0);
-    last = std::min(last, lm - 1 - m0);
-  } else {
-    first = std::max(first, m0 - (lm - 1));
-    last = std::min(last, m0);
-  }
-  if (first > last) return {};
-  // Minor offsets that are visible; off(i) never decreases, so they are a range of steps.
-  const i64 offLo = std::max<i64>(0, sk > 0 ? -k0 : k0 - (lk - 1));
-  const i64 offHi = std::min<i64>(dm, sk > 0 ? lk - 1 - k0 : k0);
-  if (offLo > offHi) return {};
   const i64 twoN = 2 * n, twoDm = 2 * dm;
   const i64 bias = sk > 0 ? n - 1 : n;
-  if (dm > 0) {
-    // off(i) >= t  <=>  2*i*dm + bias >= 2*n*t;
-    // off(i) <= u  <=>  2*i*dm <= 2*n*(u+1) - bias - 1.
-    if (offLo > 0) {
-      first = std::max<i64>(
-          first, static_cast<i64>(CeilDiv<i128>(i128{twoN} * offLo - bias, i128{twoDm})));
-    }
-    if (offHi < dm) {
-      last = std::min<i64>(
-          last, static_cast<i64>(FloorDiv<i128>(i128{twoN} * (offHi + 1) - bias - 1, i128{twoDm})));
+  // The visible steps, and the minor offset and error term at the first of them.
+  i64 first = 0, last = n - 1;
+  i64 off = 0, err = bias;
+  // A line with both ends on the picture is visible at every step (its pixels lie
+  // in the box of its ends): nothing to cut, which is the pens' common case.
+  const bool inside =
+      x0 >= 0 && x0 < W && x1 >= 0 && x1 < W && y0 >= 0 && y0 < H && y1 >= 0 && y1 < H;
+  if (inside && n == 1) {
+    // One step: just the start pixel (a pen's steps are mostly this short).
+    std::uint32_t& px = bmp.Data()[y0 * W + x0];
+    px = op(px);
+    return {static_cast<std::int32_t>(x0), static_cast<std::int32_t>(y0),
+            static_cast<std::int32_t>(x0 + 1), static_cast<std::int32_t>(y0 + 1)};
+  }
+  if (!inside) {
+    // Steps whose major coordinate is visible.
+    if (sm > 0) {
+      first = std::max(first, -m0);
+      last = std::min(last, lm - 1 - m0);
+    } else {
+      first = std::max(first, m0 - (lm - 1));
+      last = std::min(last, m0);
     }
     if (first > last) return {};
-  }
+    // Minor offsets that are visible; off(i) never decreases, so they are a range of steps.
+    const i64 offLo = std::max<i64>(0, sk > 0 ? -k0 : k0 - (lk - 1));
+    const i64 offHi = std::min<i64>(dm, sk > 0 ? lk - 1 - k0 : k0);
+    if (offLo > offHi) return {};
+    if (dm > 0) {
+      // off(i) >= t  <=>  2*i*dm + bias >= 2*n*t;
+      // off(i) <= u  <=>  2*i*dm <= 2*n*(u+1) - bias - 1.
+      if (offLo > 0) {
+        first = std::max<i64>(
+            first, static_cast<i64>(CeilDiv<i128>(i128{twoN} * offLo - bias, i128{twoDm})));
+      }
+      if (offHi < dm) {
+        last = std::min<i64>(last, static_cast<i64>(FloorDiv<i128>(
+                                       i128{twoN} * (offHi + 1) - bias - 1, i128{twoDm})));
+      }
+      if (first > last) return {};
+    }
 
-  // Error term at the first visible step: off = num / 2n, err = num mod 2n.
-  i64 off = 0, err = bias;
-  if (first > 0) {
-    const i128 num = i128{twoDm} * first + bias;
-    off = static_cast<i64>(num / twoN);
-    err = static_cast<i64>(num % twoN);
+    // Error term at the first visible step: off = num / 2n, err = num mod 2n.
+    if (first > 0) {
+      const i128 num = i128{twoDm} * first + bias;
+      off = static_cast<i64>(num / twoN);
+      err = static_cast<i64>(num % twoN);
+    }
   }
   const i64 offFirst = off;
   const i64 majorFirst = m0 + sm * first, majorLast = m0 + sm * last;
@@ -637,9 +651,6 @@ TRect PaintShape(Bitmap& bmp, const Box& box, const EllipseShape& shape, Op outl
 }
 
 }  // namespace
-
-Mix CopyMix(std::uint32_t rgb) { return {0, rgb & kRgbMask}; }
-Mix NotXorMix(std::uint32_t rgb) { return {kRgbMask, ~rgb & kRgbMask}; }
 
 bool PatternHas(FillPattern p, std::int64_t x, std::int64_t y) {
   return ((PatternRow(p, y) >> (x & 7)) & 1u) != 0;

@@ -35,8 +35,8 @@ struct Mix {
   std::uint32_t Xor = 0;
   std::uint32_t Apply(std::uint32_t d) const { return ((d & And) ^ Xor) & 0xFFFFFFu; }
 };
-Mix CopyMix(std::uint32_t rgb);
-Mix NotXorMix(std::uint32_t rgb);
+inline Mix CopyMix(std::uint32_t rgb) { return {0, rgb & 0xFFFFFFu}; }
+inline Mix NotXorMix(std::uint32_t rgb) { return {0xFFFFFFu, ~rgb & 0xFFFFFFu}; }
 
 // How the interior of a figure is filled. Hatches are 8x8 one-bit patterns anchored
 // at the bitmap's origin; only their set bits are painted, the gaps stay as they were.

@@ -31,6 +31,11 @@ class Surface {
     }
     dirty_ = dirty_.United(visible);
   }
+  // Touch for one pixel on the picture.
+  void TouchPixel(std::int32_t x, std::int32_t y) {
+    if (x >= dirty_.Left && x < dirty_.Right && y >= dirty_.Top && y < dirty_.Bottom) return;
+    Touch({x, y, x + 1, y + 1});
+  }
   const TRect& Dirty() const { return dirty_; }
   void ClearDirty() { dirty_ = {}; }
   // Called at the first change after a present (with `listener`).

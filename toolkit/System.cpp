@@ -80,8 +80,8 @@ void ShutDownAtExit() { Application.Shutdown(); }
 
 // nearbyint rounds in the current rounding mode, which is round-half-to-even
 // unless a program changes it.
-std::int32_t Round(double value) { return Saturate(std::nearbyint(value)); }
-std::int32_t Trunc(double value) { return Saturate(std::trunc(value)); }
+std::int32_t detail::RoundFar(double value) { return Saturate(std::nearbyint(value)); }
+std::int32_t detail::TruncFar(double value) { return Saturate(std::trunc(value)); }
 
 char DecimalSeparator() {
   // Read once: the user's locale does not change while the program runs. The

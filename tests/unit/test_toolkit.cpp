@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cfenv>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -25,6 +26,7 @@
 #include "toolkit/Forms.h"
 #include "toolkit/Graphics.h"
 #include "toolkit/HostText.h"
+#include "toolkit/Raster.h"
 #include "toolkit/System.h"
 #include "toolkit/TestHooks.h"
 #include "toolkit/TextFace.h"
@@ -77,6 +79,31 @@ TEST(ToolkitNumbers, RoundHalvesToEvenAndTruncTowardZeroBothSaturate) {
     SCOPED_TRACE(testing::Message() << "value " << c.value);
     EXPECT_EQ(tk::Round(c.value), c.round);
     EXPECT_EQ(tk::Trunc(c.value), c.trunc);
+  }
+}
+
+// A program may change the rounding mode; Round follows it as nearbyint does, also
+// next to the ends of the range, where one step more saturates. Trunc ignores it.
+TEST(ToolkitNumbers, RoundFollowsTheCurrentRoundingModeUpToTheRangesEnds) {
+  const double values[] = {
+      2.5,          -2.5,          0.49999999999999994, -0.3,          1e-300,
+      2147483646.2, 2147483646.5,  2147483646.7,        -2147483646.5, -2147483647.5,
+      2147483647.2, -2147483647.2, 4503599627370495.5};
+  const int modes[] = {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO};
+  const int saved = std::fegetround();
+  for (const int mode : modes) {
+    for (const double v : values) {
+      volatile double value = v;  // read at run time, in the mode set here
+      ASSERT_EQ(std::fesetround(mode), 0);
+      const std::int32_t got = tk::Round(value), truncated = tk::Trunc(value);
+      const double want = std::nearbyint(value);
+      std::fesetround(saved);
+      SCOPED_TRACE(testing::Message() << "mode " << mode << " value " << v);
+      EXPECT_EQ(got, want >= 2147483647.0    ? kMax
+                     : want <= -2147483648.0 ? kMin
+                                             : static_cast<std::int32_t>(want));
+      EXPECT_EQ(truncated, tk::Trunc(v));
+    }
   }
 }
 
@@ -426,6 +453,37 @@ TEST(ToolkitBrush, ColourAndStyleAreCoupled) {
     EXPECT_EQ(brush.Color(), c.color);
     EXPECT_EQ(brush.Style(), c.style);
   }
+}
+
+// ---- Canvas lines ----
+
+// A line to the point it starts from: a thin pen draws nothing and leaves nothing
+// to present; a wide one draws its round end, as the raster's line does.
+TEST(ToolkitCanvas, LineToItsOwnStartDrawsOnlyWithAWidePen) {
+  harness::OpenScreen(200, 100);
+  tk::TCanvas& canvas = *ScreenForm->Canvas();
+  for (const std::int32_t width : {1, 0, -3, 2, 5}) {
+    SCOPED_TRACE(testing::Message() << "width " << width);
+    ScreenForm->Repaint();
+    tk::Bitmap expected = harness::Picture();
+    const tk::TRect dirty = tk::raster::Line(expected, 50, 40, 50, 40, width,
+                                             tk::raster::CopyMix(tk::ToRgb(tk::clRed)));
+    canvas.Pen().SetColor(tk::clRed);
+    canvas.Pen().SetWidth(width);
+    canvas.MoveTo(50, 40);
+    tk::hooks::ResetPresentStats();
+    canvas.LineTo(50, 40);
+    ScreenForm->Update();
+    EXPECT_EQ(canvas.PenPos(), (tk::TPoint{50, 40}));
+    EXPECT_EQ(dirty.Empty(), width <= 1);
+    EXPECT_EQ(tk::hooks::GetPresentStats().Presents, dirty.Empty() ? 0u : 1u);
+    for (std::int32_t y = 0; y < 100; ++y) {
+      for (std::int32_t x = 0; x < 200; ++x) {
+        ASSERT_EQ(harness::Picture().At(x, y), expected.At(x, y)) << x << "," << y;
+      }
+    }
+  }
+  canvas.Pen().SetWidth(1);
 }
 
 // ---- The built-in text face ----

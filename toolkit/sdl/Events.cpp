@@ -21,13 +21,23 @@ namespace tk::sdl {
 namespace {
 
 Window* g_main = nullptr;
-// Set whenever anything enters SDL's queue (a test's SDL_PushEvent included), so
-// such events are handled at the very next pump.
-std::atomic<bool> g_queued{false};
 bool g_closeHandled = false;
-// A present is close to due: checked at every pump until it is made.
-bool g_presentDue = false;
-timespec g_lastAsk{};
+
+std::int64_t ToNs(const timespec& ts) {
+  return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+// While a present is close to due, the pump reads the precise clock, which in a
+// tight drawing loop would cost more than the drawing. So after each reading that
+// finds it not yet due, the pump lets pass without a reading half of the pumps
+// that, at the pace seen since the reading before, fit into the time left (at
+// most kMaxPresentSkip): the present comes a little after its time, by at most
+// about one such run of pumps. The coarse clock moving on, or an event, always
+// brings a reading.
+constexpr std::uint32_t kMaxPresentSkip = 255;
+std::uint32_t g_presentSkip = 0;    // pumps still to pass without a reading
+std::uint32_t g_presentPumps = 0;   // pumps since the last reading
+std::int64_t g_presentLeftNs = -1;  // what the last reading found left; -1: none
 
 // Queries in a row that found nothing to handle, with no ordinary pump (no pen
 // operation), no event and no present between them: a program's wait loop. After
@@ -41,8 +51,32 @@ std::uint64_t g_lastQueryPump = 0;
 std::function<void(std::int64_t)>* g_idleWaitHook = nullptr;
 
 int WatchQueue(void*, SDL_Event*) {
-  g_queued.store(true, std::memory_order_relaxed);
+  PumpGate::queued.store(true, std::memory_order_relaxed);
   return 1;
+}
+
+// Presents if a frame has passed since the last present, and plans the next look.
+void LookAtPresent(const timespec& now) {
+  if (g_main == nullptr) {
+    PumpGate::presentDue = false;
+    return;
+  }
+  std::int64_t left = -1;
+  PumpGate::presentDue = g_main->MaybePresent(ToNs(now), &left);
+  const std::uint32_t pumps = g_presentPumps;
+  g_presentPumps = 0;
+  g_presentSkip = 0;
+  if (!PumpGate::presentDue || left < 0) {
+    g_presentLeftNs = -1;
+    return;
+  }
+  if (g_presentLeftNs > left) {
+    // Time per pump since the last reading: (g_presentLeftNs - left) / pumps.
+    const std::int64_t skip =
+        left * static_cast<std::int64_t>(pumps) / (2 * (g_presentLeftNs - left));
+    g_presentSkip = static_cast<std::uint32_t>(std::min<std::int64_t>(skip, kMaxPresentSkip));
+  }
+  g_presentLeftNs = left;
 }
 
 TShiftState ShiftOf(Uint16 mod) {
@@ -143,14 +177,10 @@ void Dispatch(const SDL_Event& e) {
   }
 }
 
-std::int64_t ToNs(const timespec& ts) {
-  return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-}
-
 }  // namespace
 
 namespace {
-void RaiseQueued() { g_queued.store(true, std::memory_order_relaxed); }
+void RaiseQueued() { PumpGate::queued.store(true, std::memory_order_relaxed); }
 }  // namespace
 
 void AttachMainWindow(Window* w) {
@@ -166,40 +196,44 @@ void InstallEventWatch() { SDL_AddEventWatch(WatchQueue, nullptr); }
 
 std::int64_t CoarseNowNs() {
   timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+  ReadCoarseClock(ts);
   return ToNs(ts);
 }
 
-// Handles what is waiting; true when an event was handled.
-[[gnu::always_inline]] inline bool PumpOnce(bool ask) {
+// Handles what is waiting past the quick look; true when an event was handled.
+bool PumpFrom(const timespec& now, bool ask) {
   if (!VideoReady()) return false;
-  // Asking the display server costs microseconds; a coarse clock costs nanoseconds.
-  // Ask only when that clock has moved on (every few milliseconds) or when
-  // something has been queued since the last pump.
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
-  const bool moved = now.tv_nsec != g_lastAsk.tv_nsec || now.tv_sec != g_lastAsk.tv_sec;
-  if (!moved && !ask && !g_queued.load(std::memory_order_relaxed)) {
-    if (g_presentDue && g_main != nullptr) g_presentDue = g_main->MaybePresent(ToNs(now));
+  const bool moved =
+      now.tv_nsec != PumpGate::lastAsk.tv_nsec || now.tv_sec != PumpGate::lastAsk.tv_sec;
+  if (!moved && !ask && !PumpGate::queued.load(std::memory_order_relaxed)) {
+    // Nothing to ask the server: only a present close to due may need a look.
+    if (!PumpGate::presentDue) return false;
+    ++g_presentPumps;
+    if (g_presentSkip > 0) {
+      --g_presentSkip;
+      return false;
+    }
+    LookAtPresent(now);
     return false;
   }
   const detail::ToolkitLock::Entry entry;
   // The watching thread saw the server send something: ask now.
   const bool data = DisplayWatch::TakeData();
   if (moved || ask || data) {
-    g_lastAsk = now;
+    PumpGate::lastAsk = now;
     SDL_PumpEvents();
     CheckDisplay();
     if (data) DisplayWatch::Asked();
   }
-  g_queued.store(false, std::memory_order_relaxed);
+  PumpGate::queued.store(false, std::memory_order_relaxed);
   bool handled = false;
   SDL_Event e;
   while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
     handled = true;
     Dispatch(e);
   }
-  if (g_main != nullptr) g_presentDue = g_main->MaybePresent(ToNs(now));
+  ++g_presentPumps;
+  LookAtPresent(now);
   return handled;
 }
 
@@ -216,7 +250,14 @@ void WaitForInput(std::int64_t timeoutNs) {
   if (SDL_WaitEventTimeout(&e, ms) == 1) Dispatch(e);
 }
 
-void Pump() { PumpOnce(false); }
+namespace {
+// A query's pump: as Pump; with `ask` the display server is asked in any case.
+bool PumpOnce(bool ask) {
+  timespec& now = PumpGate::now;
+  ReadCoarseClock(now);
+  return PumpFrom(now, ask);
+}
+}  // namespace
 
 void PumpOrWait(std::uint64_t pump) {
   // Another pump since the last query (a pen operation's): not an idle run.

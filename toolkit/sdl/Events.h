@@ -1,6 +1,9 @@
 // The event pump: SDL's queue translated into form events.
 #pragma once
 
+#include <time.h>
+
+#include <atomic>
 #include <cstdint>
 
 namespace tk::sdl {
@@ -9,9 +12,42 @@ class Window;
 
 // Binds the pump to the application's form (null to unbind).
 void AttachMainWindow(Window* w);
+
+// The coarse monotonic clock: a few nanoseconds to read, it moves in steps of a
+// few milliseconds. The one place that names it.
+inline void ReadCoarseClock(timespec& ts) { clock_gettime(CLOCK_MONOTONIC_COARSE, &ts); }
+
+// What the pump's quick look reads: every pen operation pumps, so the common case,
+// nothing to do, is decided inline from these.
+struct PumpGate {
+  // Set whenever anything enters SDL's queue (a test's SDL_PushEvent included), so
+  // such events are handled at the very next pump.
+  inline static std::atomic<bool> queued{false};
+  // A present is close to due: the pump looks at it at every call until it is made.
+  inline static bool presentDue = false;
+  // The coarse clock's reading when the pump last asked the display server.
+  inline static timespec lastAsk{};
+  // The coarse clock's latest reading, kept here rather than on the stack so that
+  // the quick look needs no stack frame (the pump runs on one thread).
+  inline static timespec now{};
+};
+// The pump past its quick look; `now` is the coarse clock's reading, `ask` asks
+// the display server even if that clock has not moved. True when an event was
+// handled.
+bool PumpFrom(const timespec& now, bool ask = false);
+
 // Handles everything waiting and returns; asks the display server for new events
 // only when a coarse clock has moved on or something entered SDL's queue.
-void Pump();
+inline void Pump() {
+  // Asking the display server costs microseconds; a coarse clock costs nanoseconds.
+  timespec& now = PumpGate::now;
+  ReadCoarseClock(now);
+  if (!PumpGate::presentDue && now.tv_nsec == PumpGate::lastAsk.tv_nsec &&
+      now.tv_sec == PumpGate::lastAsk.tv_sec && !PumpGate::queued.load(std::memory_order_relaxed)) {
+    return;
+  }
+  PumpFrom(now);
+}
 // Pump for a program's query (the mouse, the key buffer): the same, except that
 // when it is called again and again with nothing handled, drawn or presented in
 // between (and no other pump: `pump` is the number of this pump among all), it

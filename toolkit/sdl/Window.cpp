@@ -20,9 +20,9 @@
 #include "toolkit/ToolkitLock.h"
 #include "toolkit/sdl/Drawable.h"
 #include "toolkit/sdl/Events.h"
-#include "toolkit/sdl/X11Presenter.h"
 #include "toolkit/sdl/VideoDriver.h"
 #include "toolkit/sdl/Wayland.h"
+#include "toolkit/sdl/X11Presenter.h"
 
 namespace tk::sdl {
 
@@ -424,13 +424,17 @@ std::int64_t Window::NsUntilPresentDue() const {
   return std::max<std::int64_t>(0, lastPresentPreciseNs_ + kFrameNs - detail::Surface::NowNs());
 }
 
-bool Window::MaybePresent(std::int64_t nowNs) {
+bool Window::MaybePresent(std::int64_t nowNs, std::int64_t* leftNs) {
   const detail::ToolkitLock::Entry entry;
   if (surface_.Dirty().Empty()) return false;
   // The coarse clock only says that a frame may have passed; the precise one (a
   // little dearer to read) decides, so presents come once a frame, not sooner.
   if (nowNs - lastPresentNs_ < kFrameNs - CoarseStepNs()) return false;
-  if (detail::Surface::NowNs() - lastPresentPreciseNs_ < kFrameNs) return true;
+  const std::int64_t since = detail::Surface::NowNs() - lastPresentPreciseNs_;
+  if (since < kFrameNs) {
+    if (leftNs != nullptr) *leftNs = kFrameNs - since;
+    return true;
+  }
   Present(false);
   return false;
 }

@@ -84,8 +84,9 @@ class Window {
   // Presents when something changed and a display frame has passed since the last
   // present; `nowNs` is a coarse monotonic time. True while a present is close to
   // due: the pump then asks again at every call, not only when the coarse clock
-  // moves, so the change is seen within the frame.
-  bool MaybePresent(std::int64_t nowNs);
+  // moves, so the change is seen within the frame. When it is still due after a
+  // look at the precise clock, `leftNs` (if given) receives the time left.
+  bool MaybePresent(std::int64_t nowNs, std::int64_t* leftNs = nullptr);
   // How long until the pending change must be presented (0 when it is due; very
   // long when nothing is pending).
   std::int64_t NsUntilPresentDue() const;
