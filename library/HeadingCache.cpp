@@ -1,13 +1,12 @@
 #include "HeadingCache.h"
 
-#include <bit>
 #include <cmath>
 #include <numbers>
 
 namespace {
 void Compute(double heading, HeadingCache::Direction& d) {
   const double a = (90 - heading) * std::numbers::pi / 180;
-  d.HeadingBits = std::bit_cast<std::uint64_t>(heading);
+  d.HeadingBits = HeadingCache::BitsOf(heading);
   d.Sin = std::sin(a);
   d.Cos = std::cos(a);
 }

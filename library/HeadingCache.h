@@ -1,7 +1,7 @@
 #pragma once
 
-#include <bit>
 #include <cstdint>
+#include <cstring>
 
 // The direction a pen's MoveBy goes for a heading: sin(a) and cos(a) with
 // a = (90 - heading) * pi / 180. Turtle programs turn by the same angles again and
@@ -17,9 +17,17 @@ class HeadingCache {
     double Cos = 0;
   };
 
+  // A heading's bit pattern (what std::bit_cast gives, which the browser build's
+  // standard library lacks); compiles to one move.
+  static std::uint64_t BitsOf(double heading) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &heading, sizeof bits);
+    return bits;
+  }
+
   HeadingCache();
   const Direction& Of(double heading) {
-    const auto bits = std::bit_cast<std::uint64_t>(heading);
+    const auto bits = BitsOf(heading);
     // Multiplying by 2^64 / golden ratio spreads the few bits in which headings
     // differ (the low mantissa bits of whole degrees are all zero) over the top bits.
     Direction* set = sets_[(bits * 0x9E3779B97F4A7C15u) >> (64 - kSetBits)];

@@ -13,6 +13,9 @@
 #include "toolkit/ToolkitLock.h"
 #include "toolkit/sdl/Events.h"
 #include "toolkit/sdl/Window.h"
+#ifdef __EMSCRIPTEN__
+#include "toolkit/sdl/web/Page.h"
+#endif
 
 namespace tk {
 
@@ -159,6 +162,7 @@ void TApplication::ProcessMessagesOrWait() {
   sdl::PumpOrWait(g_pumps);
 }
 
+#ifndef __EMSCRIPTEN__
 namespace {
 
 // The path of the running executable. When its file was removed or replaced since
@@ -180,9 +184,15 @@ std::string ExecutablePath() {
 }
 
 }  // namespace
+#endif
 
 const std::string& TApplication::Title() const {
+#ifdef __EMSCRIPTEN__
+  // A page's program is named by its page.
+  static const std::string title = ProgramTitle(sdl::web::ProgramName());
+#else
   static const std::string title = ProgramTitle(ExecutablePath());
+#endif
   return title;
 }
 

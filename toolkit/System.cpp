@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <limits>
@@ -15,6 +16,9 @@
 #include "toolkit/Forms.h"
 #include "toolkit/HostText.h"
 #include "toolkit/TestHooks.h"
+#ifdef __EMSCRIPTEN__
+#include "toolkit/sdl/web/Page.h"
+#endif
 
 namespace tk {
 
@@ -58,6 +62,11 @@ std::int64_t MonotonicNowNs() {
 
 void SleepUntilNs(std::int64_t until) {
   if (const auto& sleep = MonotonicSource().sleepUntil) return sleep(until);
+#ifdef __EMSCRIPTEN__
+  // In a page the browser has its turn meanwhile (and shows what was drawn).
+  sdl::web::SleepUntil(until);
+  return;
+#endif
   const timespec ts{static_cast<time_t>(until / 1'000'000'000),
                     static_cast<long>(until % 1'000'000'000)};
   // Absolute time: a signal that interrupts the sleep only makes it go on.
@@ -87,6 +96,10 @@ char DecimalSeparator() {
   // Read once: the user's locale does not change while the program runs. The
   // process's own locale stays "C"; only a private locale object is made.
   static const char separator = [] {
+#ifdef __EMSCRIPTEN__
+    // In a page the user's locale is the browser's language.
+    return DecimalSeparatorFor(sdl::web::DecimalSeparatorUtf8());
+#endif
     char sep = '.';
     if (locale_t loc = newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(0))) {
       const char* radix = nl_langinfo_l(RADIXCHAR, loc);
@@ -113,8 +126,14 @@ std::string FloatToStr(double value) {
   // which the program may have set itself (setlocale(LC_ALL, "")), so the point
   // and the digits are where they are looked for below.
   char buf[40];
+#ifdef __EMSCRIPTEN__
+  // The browser build's standard library has no to_chars for floating point; its
+  // C library knows only the C locale, whose point snprintf writes.
+  std::string s(buf, static_cast<std::size_t>(std::snprintf(buf, sizeof buf, "%.14e", value)));
+#else
   const auto done = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 14);
   std::string s(buf, done.ptr);
+#endif
   const bool negative = s[0] == '-';
   if (negative) s.erase(0, 1);
   const std::size_t e = s.find('e');
@@ -153,10 +172,15 @@ void SetMonotonicClock(std::function<std::int64_t()> nowNs,
 
 std::uint32_t GetTickCount() {
   if (const auto& source = TickSource()) return source();
-  // The counter only changes at a step. A reader that keeps reading the same value
-  // in a tight loop (a busy wait) sleeps until the next step instead: it then
-  // reads the value it would have read at that moment, at that moment, and the
-  // processor rests meanwhile. Readings far apart never sleep.
+    // The counter only changes at a step. A reader that keeps reading the same value
+    // in a tight loop (a busy wait) sleeps until the next step instead: it then
+    // reads the value it would have read at that moment, at that moment, and the
+    // processor rests meanwhile. Readings far apart never sleep.
+#ifdef __EMSCRIPTEN__
+  // A page paints and takes input only while the program gives the browser its
+  // turn: a loop that only reads the counter gives it once a frame.
+  sdl::web::TurnIfDue();
+#endif
   thread_local TickReader reader;
   std::int64_t ns = MonotonicNowNs();
   std::int64_t step = ns / kStepNs;

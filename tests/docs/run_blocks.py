@@ -6,6 +6,7 @@ document by document and in the order they stand, the fenced blocks are handled
 by their language and by the HTML comments on the lines right above them:
 
   <!-- file: NAME -->         the block is written to NAME in the document's folder
+  <!-- append: NAME -->       the block is added to the end of NAME there
   <!-- input: A; B; ... -->   input for the program below, one renderer action each
   <!-- run -->               a shell block, run in the document's folder
   <!-- run in the clone -->  a shell block, run in the project's source folder
@@ -39,7 +40,7 @@ import sys
 import tempfile
 from pathlib import Path
 
-MARK = re.compile(r"^\s*<!--\s*(file|input|run in the clone|run|not run|output)\s*:?\s*(.*?)\s*-->\s*$")
+MARK = re.compile(r"^\s*<!--\s*(file|append|input|run in the clone|run|not run|output)\s*:?\s*(.*?)\s*-->\s*$")
 FENCE = re.compile(r"^(\s*)```(\S*)\s*$")
 PROGRAM_TIMEOUT = 60
 BUILD_TIMEOUT = 120
@@ -127,14 +128,23 @@ class Checker:
                 target = work / b.marks["file"]
                 target.parent.mkdir(parents=True, exist_ok=True)
                 target.write_text(b.text, encoding="utf-8")
+            if "append" in b.marks:
+                target = work / b.marks["append"]
+                if not target.exists():
+                    self.fail(b, f"appends to {b.marks['append']}, which no block wrote")
+                    continue
+                with target.open("a", encoding="utf-8") as f:
+                    f.write(b.text)
             lang = b.lang.lower()
             if lang in ("cpp", "c++"):
                 last_output = self.program(b, work, n)
             elif lang == "cmake":
-                if "file" not in b.marks:
-                    self.fail(b, "a CMake block needs <!-- file: NAME --> above it")
-                else:
+                if "file" in b.marks:
                     self.ok(b, f"written to {b.marks['file']}")
+                elif "append" in b.marks:
+                    self.ok(b, f"added to {b.marks['append']}")
+                else:
+                    self.fail(b, "a CMake block needs <!-- file: NAME --> or <!-- append: NAME --> above it")
             elif lang in ("sh", "bash", "shell", "console"):
                 self.shell(b, work, base_env, env_file)
             elif lang in ("", "text"):

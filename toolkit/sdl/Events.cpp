@@ -15,6 +15,9 @@
 #include "toolkit/sdl/DisplayWatch.h"
 #include "toolkit/sdl/KeyMap.h"
 #include "toolkit/sdl/Window.h"
+#ifdef __EMSCRIPTEN__
+#include "toolkit/sdl/web/Page.h"
+#endif
 
 namespace tk::sdl {
 
@@ -27,6 +30,7 @@ std::int64_t ToNs(const timespec& ts) {
   return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
 }
 
+#ifndef __EMSCRIPTEN__  // a page presents at its turns
 // While a present is close to due, the pump reads the precise clock, which in a
 // tight drawing loop would cost more than the drawing. So after each reading that
 // finds it not yet due, the pump lets pass without a reading half of the pumps
@@ -38,6 +42,7 @@ constexpr std::uint32_t kMaxPresentSkip = 255;
 std::uint32_t g_presentSkip = 0;    // pumps still to pass without a reading
 std::uint32_t g_presentPumps = 0;   // pumps since the last reading
 std::int64_t g_presentLeftNs = -1;  // what the last reading found left; -1: none
+#endif
 
 // Queries in a row that found nothing to handle, with no ordinary pump (no pen
 // operation), no event and no present between them: a program's wait loop. After
@@ -52,9 +57,13 @@ std::function<void(std::int64_t)>* g_idleWaitHook = nullptr;
 
 int WatchQueue(void*, SDL_Event*) {
   PumpGate::queued.store(true, std::memory_order_relaxed);
+#ifdef __EMSCRIPTEN__
+  web::WakeUp();  // a program waiting for input goes on now
+#endif
   return 1;
 }
 
+#ifndef __EMSCRIPTEN__  // a page presents at its turns
 // Presents if a frame has passed since the last present, and plans the next look.
 void LookAtPresent(const timespec& now) {
   if (g_main == nullptr) {
@@ -78,6 +87,7 @@ void LookAtPresent(const timespec& now) {
   }
   g_presentLeftNs = left;
 }
+#endif
 
 TShiftState ShiftOf(Uint16 mod) {
   return {(mod & KMOD_SHIFT) != 0, (mod & KMOD_ALT) != 0, (mod & KMOD_CTRL) != 0};
@@ -203,6 +213,27 @@ std::int64_t CoarseNowNs() {
 // Handles what is waiting past the quick look; true when an event was handled.
 bool PumpFrom(const timespec& now, bool ask) {
   if (!VideoReady()) return false;
+#ifdef __EMSCRIPTEN__
+  // In a page the browser puts events into SDL's queue from its own handlers,
+  // which run only while the program gives it its turn: there is nothing to
+  // ask for. The turn comes once a display frame, after a present, so that
+  // the page paints and takes input at its usual pace while the program runs.
+  (void)now;
+  (void)ask;
+  if (web::ClockDue()) {
+    web::TurnIfDue(CoarseNowNs());
+    if (g_main != nullptr) g_main->MaybePresent(CoarseNowNs());
+  }
+  if (!PumpGate::queued.load(std::memory_order_relaxed)) return false;
+  PumpGate::queued.store(false, std::memory_order_relaxed);
+  bool handled = false;
+  SDL_Event e;
+  while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
+    handled = true;
+    Dispatch(e);
+  }
+  return handled;
+#else
   const bool moved =
       now.tv_nsec != PumpGate::lastAsk.tv_nsec || now.tv_sec != PumpGate::lastAsk.tv_sec;
   if (!moved && !ask && !PumpGate::queued.load(std::memory_order_relaxed)) {
@@ -235,12 +266,18 @@ bool PumpFrom(const timespec& now, bool ask) {
   ++g_presentPumps;
   LookAtPresent(now);
   return handled;
+#endif
 }
 
 // Waits up to `timeoutNs` for input (or any event), handling the first that comes.
 void WaitForInput(std::int64_t timeoutNs) {
   if (g_idleWaitHook != nullptr) return (*g_idleWaitHook)(timeoutNs);
   if (timeoutNs <= 0) return;
+#ifdef __EMSCRIPTEN__
+  // The browser runs meanwhile; input that arrives ends the wait.
+  web::SleepUntil(detail::Surface::NowNs() + timeoutNs);
+  return;
+#endif
   // On the display connection itself where there is one. SDL's own wait would
   // wake itself with messages to a window over a second connection, which can
   // reach the server after the window is gone (a fatal X error at the end).

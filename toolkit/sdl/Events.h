@@ -10,12 +10,19 @@ namespace tk::sdl {
 
 class Window;
 
+// The cheap clock the pump reads. A page has only the precise one.
+#ifdef __EMSCRIPTEN__
+inline constexpr clockid_t kCoarseClock = CLOCK_MONOTONIC;
+#else
+inline constexpr clockid_t kCoarseClock = CLOCK_MONOTONIC_COARSE;
+#endif
+
 // Binds the pump to the application's form (null to unbind).
 void AttachMainWindow(Window* w);
 
 // The coarse monotonic clock: a few nanoseconds to read, it moves in steps of a
 // few milliseconds. The one place that names it.
-inline void ReadCoarseClock(timespec& ts) { clock_gettime(CLOCK_MONOTONIC_COARSE, &ts); }
+inline void ReadCoarseClock(timespec& ts) { clock_gettime(kCoarseClock, &ts); }
 
 // What the pump's quick look reads: every pen operation pumps, so the common case,
 // nothing to do, is decided inline from these.
@@ -39,6 +46,11 @@ bool PumpFrom(const timespec& now, bool ask = false);
 // Handles everything waiting and returns; asks the display server for new events
 // only when a coarse clock has moved on or something entered SDL's queue.
 inline void Pump() {
+#ifdef __EMSCRIPTEN__
+  // A page's pump decides by its own count when to look at the clock.
+  PumpFrom(PumpGate::now);
+  return;
+#endif
   // Asking the display server costs microseconds; a coarse clock costs nanoseconds.
   timespec& now = PumpGate::now;
   ReadCoarseClock(now);

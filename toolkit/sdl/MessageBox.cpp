@@ -15,6 +15,9 @@
 #include "toolkit/sdl/Events.h"
 #include "toolkit/sdl/Wayland.h"
 #include "toolkit/sdl/Window.h"
+#ifdef __EMSCRIPTEN__
+#include "toolkit/sdl/web/Page.h"
+#endif
 
 namespace tk::sdl {
 
@@ -92,12 +95,15 @@ BoxPicture PaintBox(const BoxRequest& request) {
 
 namespace {
 
+#ifndef __EMSCRIPTEN__
 void Show(SDL_Window* win, const Bitmap& bmp) { CopyToWindow(win, bmp, bmp.Bounds()); }
+#endif
 
 bool Inside(const TRect& r, int x, int y) {
   return x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom;
 }
 
+#ifndef __EMSCRIPTEN__
 constexpr int kCaptionH = 24;
 constexpr std::uint32_t kCaptionFace = 0x303030;
 constexpr std::uint32_t kCaptionText = 0xFFFFFF;
@@ -179,8 +185,127 @@ int DropBoxEvents(void* id, SDL_Event* e) {
     default: return 1;
   }
 }
+#endif
 
 }  // namespace
+
+#ifdef __EMSCRIPTEN__
+
+namespace {
+
+// In a page the box is drawn over the picture on the canvas, in a frame of its
+// own with the caption in a title bar, as a window manager would frame it.
+constexpr int kCaptionH = 22;
+constexpr std::uint32_t kFrame = 0x7A7A7A;
+constexpr std::uint32_t kCaptionFace = 0xFFFFFF;
+
+struct PageBox {
+  Bitmap Art;
+  TRect Button;  // in Art's coordinates
+  TRect Close;
+};
+
+PageBox FrameBox(const BoxRequest& r) {
+  using namespace raster;
+  const BoxPicture painted = PaintBox(r);
+  const Bitmap& body = painted.Picture;
+  const int width = body.Width(), height = body.Height();
+  PageBox box;
+  box.Art = Bitmap(width + 2, height + kCaptionH + 2, kFrame);
+  Bitmap& art = box.Art;
+  Rectangle(art, 1, 1, art.Width() - 1, 1 + kCaptionH, 1, CopyMix(kCaptionFace),
+            Fill{FillPattern::Solid, CopyMix(kCaptionFace)});
+  const TextFace& face = TextFace::Default();
+  face.Draw(art, 9, 1 + (kCaptionH - face.Height()) / 2, r.Caption, kText);
+  // The close button: a cross at the right end of the title bar.
+  const int cx = art.Width() - 1 - kCaptionH;
+  box.Close = {cx, 1, cx + kCaptionH, 1 + kCaptionH};
+  Line(art, cx + 7, 8, cx + kCaptionH - 7, kCaptionH - 6, 1, CopyMix(kText));
+  Line(art, cx + kCaptionH - 7, 8, cx + 7, kCaptionH - 6, 1, CopyMix(kText));
+  for (int y = 0; y < height; ++y) {
+    std::memcpy(art.Row(1 + kCaptionH + y) + 1, body.Row(y),
+                static_cast<std::size_t>(width) * sizeof(std::uint32_t));
+  }
+  const TRect& b = painted.Button;
+  box.Button = {b.Left + 1, b.Top + 1 + kCaptionH, b.Right + 1, b.Bottom + 1 + kCaptionH};
+  return box;
+}
+
+}  // namespace
+
+void RunMessageBox(const BoxRequest& request) {
+  Window* main = MainWindow();
+  if (main != nullptr) main->Present(false);  // the picture is up to date behind the box
+  const PageBox box = FrameBox(request);
+  const std::string text = cp1252::ToUtf8(request.Text);
+  const std::string caption = cp1252::ToUtf8(request.Caption);
+  int x = 0, y = 0;
+  // Puts the picture and the box over it on the canvas again (after a resize of
+  // the page, which also moves a centred box to the new centre).
+  const auto show = [&] {
+    std::int32_t vw = 0, vh = 0;
+    web::ViewportSize(vw, vh);
+    x = request.X ? *request.X : (vw - box.Art.Width()) / 2;
+    y = request.Y ? *request.Y : (vh - box.Art.Height()) / 2;
+    if (main != nullptr) main->Present(true);
+    web::Put(1, box.Art, box.Art.Bounds(), x, y);
+    const TRect& b = box.Button;
+    const TRect& c = box.Close;
+    web::AnnounceBox(true, {text.c_str(),
+                            caption.c_str(),
+                            request.ErrorIcon,
+                            {x, y, x + box.Art.Width(), y + box.Art.Height()},
+                            {x + b.Left, y + b.Top, x + b.Right, y + b.Bottom},
+                            {x + c.Left, y + c.Top, x + c.Right, y + c.Bottom}});
+  };
+  show();
+  bool pressedOnButton = false, pressedOnClose = false;
+  bool done = false;
+  while (!done) {
+    // A person is reading the box: the browser has its turn until the next frame.
+    web::GiveTurn();
+    SDL_Event e;
+    while (!done && SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
+      switch (e.type) {
+        case SDL_KEYDOWN: {
+          const SDL_Keycode k = e.key.keysym.sym;
+          done = k == SDLK_RETURN || k == SDLK_KP_ENTER || k == SDLK_SPACE || k == SDLK_ESCAPE;
+          break;
+        }
+        case SDL_MOUSEBUTTONDOWN:
+          if (e.button.button == SDL_BUTTON_LEFT) {
+            pressedOnButton = Inside(box.Button, e.button.x - x, e.button.y - y);
+            pressedOnClose = Inside(box.Close, e.button.x - x, e.button.y - y);
+          }
+          break;
+        case SDL_MOUSEBUTTONUP:
+          if (e.button.button == SDL_BUTTON_LEFT) {
+            done = (pressedOnButton && Inside(box.Button, e.button.x - x, e.button.y - y)) ||
+                   (pressedOnClose && Inside(box.Close, e.button.x - x, e.button.y - y));
+            pressedOnButton = pressedOnClose = false;
+          }
+          break;
+        case SDL_WINDOWEVENT:
+          if (e.window.event != SDL_WINDOWEVENT_CLOSE) {
+            DispatchWhileModal(e);
+            show();
+          }
+          break;
+        default: break;  // input for the form waits for nobody: dropped
+      }
+    }
+  }
+  // The rest of what came with the closing key or click (its character, the
+  // release) belongs to the box too.
+  SDL_Event e;
+  while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
+    if (e.type == SDL_WINDOWEVENT && e.window.event != SDL_WINDOWEVENT_CLOSE) DispatchWhileModal(e);
+  }
+  web::AnnounceBox(false, {});
+  if (main != nullptr) main->Present(true);  // the box is gone from the picture
+}
+
+#else
 
 void RunMessageBox(const BoxRequest& request) {
   // The box's loop draws and pumps: the presenter stays out until it is closed.
@@ -265,5 +390,7 @@ void RunMessageBox(const BoxRequest& request) {
     SDL_RaiseWindow(SDL_GetWindowFromID(main->Id()));
   }
 }
+
+#endif  // __EMSCRIPTEN__
 
 }  // namespace tk::sdl

@@ -142,7 +142,11 @@ bool OpenVideo(std::string& reason) {
   std::vector<std::string> drivers;
   const std::string named = Env("SDL_VIDEODRIVER");
   if (named.empty()) {
+#ifdef __EMSCRIPTEN__
+    drivers = {"emscripten"};  // a page has its canvas, and nothing else
+#else
     drivers = {"x11", "wayland"};
+#endif
   } else {
     std::size_t start = 0;
     while (start <= named.size()) {

@@ -6,7 +6,8 @@
 namespace tk::sdl {
 
 // Starts SDL's video system on the first display that shows a window to a
-// person, in SDL's order: X11 (also XWayland), then native Wayland. SDL's
+// person, in SDL's order: X11 (also XWayland), then native Wayland; in a web
+// page its canvas (SDL's "emscripten" driver). SDL's
 // headless drivers ("offscreen", "dummy") and any other only when
 // SDL_VIDEODRIVER names them (a comma-separated list is tried in its order).
 // A driver known to crash on what the session offers is not started. False

@@ -20,6 +20,9 @@
 #include "toolkit/ToolkitLock.h"
 #include "toolkit/sdl/Drawable.h"
 #include "toolkit/sdl/Events.h"
+#ifdef __EMSCRIPTEN__
+#include "toolkit/sdl/web/Page.h"
+#endif
 #include "toolkit/sdl/VideoDriver.h"
 #include "toolkit/sdl/Wayland.h"
 #include "toolkit/sdl/X11Presenter.h"
@@ -41,6 +44,7 @@ bool g_wayland = false;
 using Framebuffers = std::vector<std::pair<SDL_Window*, std::unique_ptr<WaylandFramebuffer>>>;
 Framebuffers& g_framebuffers = *new Framebuffers();
 
+#ifndef __EMSCRIPTEN__  // a page has no Wayland framebuffers
 WaylandFramebuffer* FramebufferOf(SDL_Window* window) {
   for (auto& [w, fb] : g_framebuffers) {
     if (w == window) return fb.get();
@@ -50,6 +54,7 @@ WaylandFramebuffer* FramebufferOf(SDL_Window* window) {
   g_framebuffers.emplace_back(window, std::move(fb));
   return g_framebuffers.back().second.get();
 }
+#endif
 
 // Xlib ends the process when its connection to the display breaks (the X server
 // went away), and would do so from inside whatever X call noticed it, exit
@@ -83,7 +88,7 @@ constexpr std::int64_t kFrameNs = 16'666'667;  // one frame of a 60 Hz display
 std::int64_t CoarseStepNs() {
   static const std::int64_t step = [] {
     timespec res{};
-    if (clock_getres(CLOCK_MONOTONIC_COARSE, &res) != 0) return std::int64_t{10'000'000};
+    if (clock_getres(kCoarseClock, &res) != 0) return std::int64_t{10'000'000};
     return static_cast<std::int64_t>(res.tv_sec) * 1'000'000'000 + res.tv_nsec;
   }();
   return step;
@@ -101,6 +106,9 @@ bool InitVideo(std::string& reason) {
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  // In a page the pump decides when the browser gets its turn: SDL must not give
+  // it one at every present and every delay.
+  SDL_SetHint(SDL_HINT_EMSCRIPTEN_ASYNCIFY, "0");
   if (!OpenVideo(reason)) return false;
   g_videoReady = true;
   const char* driver = SDL_GetCurrentVideoDriver();
@@ -132,8 +140,9 @@ bool OnWayland() { return g_wayland; }
 
 bool HasWindowManager() {
   const char* driver = SDL_GetCurrentVideoDriver();
+  // A page's canvas has its size at once: there is nothing to wait for.
   return driver != nullptr && std::strcmp(driver, "dummy") != 0 &&
-         std::strcmp(driver, "offscreen") != 0;
+         std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "emscripten") != 0;
 }
 
 void LargestDisplaySize(std::int32_t& w, std::int32_t& h) {
@@ -145,13 +154,30 @@ void LargestDisplaySize(std::int32_t& w, std::int32_t& h) {
     w = std::max(w, r.w);
     h = std::max(h, r.h);
   }
+#ifdef __EMSCRIPTEN__
+  // A page's viewport can be larger than the device's screen (zoomed out, or a
+  // browser without one): what a smaller page cut off is kept as far as the
+  // largest viewport the page has had.
+  static std::int32_t largestW = 0, largestH = 0;
+  std::int32_t vw = 0, vh = 0;
+  web::ViewportSize(vw, vh);
+  largestW = std::max(largestW, vw);
+  largestH = std::max(largestH, vh);
+  w = std::max(w, largestW);
+  h = std::max(h, largestH);
+#endif
 }
 
 void DisplaySize(std::int32_t& w, std::int32_t& h) {
+#ifdef __EMSCRIPTEN__
+  // The page's viewport is the screen the program's window fills.
+  web::ViewportSize(w, h);
+#else
   SDL_Rect r{0, 0, 0, 0};
   if (SDL_GetDisplayBounds(0, &r) != 0) r = {0, 0, 0, 0};
   w = r.w;
   h = r.h;
+#endif
 }
 
 Window::Window(TForm& form) : form_(form) {
@@ -167,6 +193,9 @@ Window::Window(TForm& form) : form_(form) {
 }
 
 Window::~Window() {
+#ifdef __EMSCRIPTEN__
+  if (window_ != nullptr && g_videoReady) web::KeepLastPicture();
+#endif
   presenter_.reset();  // its thread ends before the window goes
   if (window_ != nullptr && g_videoReady) DestroyWindow(window_);
 }
@@ -191,10 +220,16 @@ void Window::Position(std::int32_t& x, std::int32_t& y) const {
 bool Window::Maximized() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED) != 0; }
 
 void Window::SetPosition(std::int32_t x, std::int32_t y) {
+#ifdef __EMSCRIPTEN__
+  // The canvas fills the page: it has no place of its own to move to.
+  (void)x;
+  (void)y;
+#else
   if (Maximized()) return;  // the window manager places a maximised window
   int top = 0, left = 0;
   SDL_GetWindowBordersSize(window_, &top, &left, nullptr, nullptr);
   SDL_SetWindowPosition(window_, x + left, y + top);
+#endif
 }
 
 void Window::OuterSize(std::int32_t& w, std::int32_t& h) const {
@@ -213,11 +248,19 @@ void Window::SetOuterSize(std::int32_t w, std::int32_t h) {
 
 void Window::SetClientSize(std::int32_t w, std::int32_t h) {
   const detail::ToolkitLock::Entry entry;
+#ifdef __EMSCRIPTEN__
+  // The canvas always fills the page's viewport, as a maximised window fills the
+  // screen: the page, not the program, sets its size.
+  (void)w;
+  (void)h;
+  SyncSize();
+#else
   // A maximised window keeps the size the window manager gave it: it would refuse
   // another, and SDL would then report the size asked for instead of the real one.
   if (Maximized()) return;
   SDL_SetWindowSize(window_, std::max(1, w), std::max(1, h));
   SyncSize(true);
+#endif
 }
 
 void Window::Maximize() {
@@ -315,6 +358,13 @@ void Window::SyncSize(bool exact) {
 }
 
 bool CopyToWindow(SDL_Window* window, const Bitmap& pic, const TRect& part) {
+#ifdef __EMSCRIPTEN__
+  // Straight from the picture to the canvas, only the changed part.
+  int cw = 0, ch = 0;
+  SDL_GetWindowSize(window, &cw, &ch);
+  web::Put(0, pic, part.Intersected({0, 0, cw, ch}), 0, 0);
+  return true;
+#else
   if (g_wayland) {
     WaylandFramebuffer* fb = FramebufferOf(window);
     if (fb == nullptr) return true;
@@ -355,6 +405,7 @@ bool CopyToWindow(SDL_Window* window, const Bitmap& pic, const TRect& part) {
   if (SDL_MUSTLOCK(screen)) SDL_UnlockSurface(screen);
   const SDL_Rect rect{r.Left, r.Top, w, h};
   SDL_UpdateWindowSurfaceRects(window, &rect, 1);
+#endif
   return true;
 }
 

@@ -1,0 +1,32 @@
+// Measures the pages of bench/web in headless Chromium and prints one line per
+// run (scripts/bench-web collects them):
+//   koch DEPTH   -> the page's own "korvel depth=..." line
+//   demo SECONDS -> the page's "turns=..." line and the frames the page painted
+'use strict';
+const h = require('../../tests/web/harness.cjs');
+
+const [what, arg] = process.argv.slice(2);
+const W = 1280, H = 781; // openbox's maximised client area on a 1280x800 screen, as natively
+
+h.runCase(`${what} ${arg}`, async (ctx) => {
+  const page = what === 'koch' ? `bench/web/korvel-koch.html?${arg}` : `bench/web/demo_rate.html?${arg}`;
+  const tab = await ctx.browser.newPage();
+  const lines = [];
+  tab.on('console', (m) => lines.push(m.text()));
+  // Frames the page painted: animation frames, counted from the program's
+  // start to its end.
+  await tab.evaluateOnNewDocument(() => {
+    window.__frames = 0;
+    const count = () => { if (window.korvelExitCode === undefined) { window.__frames++; requestAnimationFrame(count); } };
+    requestAnimationFrame(count);
+  });
+  await tab.setViewport({ width: W, height: H });
+  await tab.goto(ctx.url + page, { waitUntil: 'load', timeout: 30000 });
+  const start = Date.now();
+  h.check((await h.exitCode(tab, 120000)) === 0, 'the page did not end with 0');
+  const seconds = (Date.now() - start) / 1000;
+  const frames = await tab.evaluate(() => window.__frames);
+  const line = lines.find((l) => /^(korvel depth=|turns=)/.test(l));
+  h.check(line, `no result line in the console: ${lines.join(' | ')}`);
+  console.log(`${line} page_frames_per_second=${(frames / seconds).toFixed(1)}`);
+});

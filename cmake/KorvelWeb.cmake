@@ -1,0 +1,56 @@
+# The browser build's link options and korvel_web_page(TARGET), for the
+# project's own pages and, installed, for a program built against the package.
+
+# Programs never return to the browser on their own (main runs its loop until
+# the end): Asyncify lets the library give the browser its turn from inside
+# that loop, saving the calls in progress meanwhile: room for as many as the
+# program's stack (5 MiB) holds, so a deep recursion survives a turn. Memory
+# grows with the page's size; the exit handlers run at the end.
+set(KORVEL_WEB_LINK_OPTIONS
+  -sASYNCIFY=1
+  -sASYNCIFY_STACK_SIZE=5242880
+  -sALLOW_MEMORY_GROWTH=1
+  -sEXIT_RUNTIME=1
+  -sENVIRONMENT=web)
+set(KORVEL_WEB_MAIN_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/korvel-main.js)
+
+# SDL2 for the browser, built by scripts/web-deps into PREFIX, as the target
+# PkgConfig::SDL2 that the desktop build gets from pkg-config.
+function(korvel_web_sdl2 prefix)
+  if(NOT EXISTS ${prefix}/lib/libSDL2.a)
+    message(FATAL_ERROR "SDL2 for the browser is missing in '${prefix}' (scripts/build web builds it)")
+  endif()
+  if(NOT TARGET PkgConfig::SDL2)
+    add_library(PkgConfig::SDL2 STATIC IMPORTED GLOBAL)
+    set_target_properties(PkgConfig::SDL2 PROPERTIES
+      IMPORTED_LOCATION ${prefix}/lib/libSDL2.a
+      INTERFACE_INCLUDE_DIRECTORIES "${prefix}/include;${prefix}/include/SDL2")
+  endif()
+endfunction()
+
+# Debian's emscripten runs its JavaScript tools (acorn) with Debian's Node.js
+# modules, which a Node.js installed from elsewhere does not look for.
+if(EXISTS /usr/share/nodejs/acorn AND NOT CMAKE_CXX_LINKER_LAUNCHER)
+  set(CMAKE_CXX_LINKER_LAUNCHER env NODE_PATH=/usr/share/nodejs)
+endif()
+
+set(KORVEL_WEB_PAGE_TEMPLATE ${CMAKE_CURRENT_LIST_DIR}/korvel-page.html)
+set(KORVEL_WEB_PAGE_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/KorvelWebPage.cmake)
+
+# Makes TARGET.html (with TARGET.js and TARGET.wasm beside it) from the page
+# template: the program's canvas fills the page. The page is written after each
+# link from the template, with the name of the target's script in it.
+function(korvel_web_page target)
+  if(NOT EMSCRIPTEN)
+    message(FATAL_ERROR "korvel_web_page(${target}): configure with emcmake for the browser")
+  endif()
+  set_target_properties(${target} PROPERTIES SUFFIX ".js")
+  target_link_options(${target} PRIVATE "SHELL:--post-js ${KORVEL_WEB_MAIN_SCRIPT}")
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -DTEMPLATE=${KORVEL_WEB_PAGE_TEMPLATE}
+            -DSCRIPT=$<TARGET_FILE_NAME:${target}> -DPAGE=$<TARGET_FILE_DIR:${target}>/$<TARGET_FILE_BASE_NAME:${target}>.html
+            -P ${KORVEL_WEB_PAGE_SCRIPT}
+    VERBATIM)
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${KORVEL_WEB_PAGE_TEMPLATE}
+    ${KORVEL_WEB_MAIN_SCRIPT})
+endfunction()

@@ -1,0 +1,406 @@
+// The browser tests: node run.cjs CASE (ctest runs each case as its own test).
+'use strict';
+const h = require('./harness.cjs');
+
+const W = 1000, H = 700; // the viewport of most cases: the frame runs from (20, 20) to (980, 680)
+
+function isBlack([r, g, b]) { return r < 60 && g < 60 && b < 60; }
+function isWhite([r, g, b]) { return r > 240 && g > 240 && b > 240; }
+
+// Whether some pixel within `d` of (x, y) is black: the frame's lines are a few
+// pixels wide, and where exactly their band starts is the raster's business.
+function blackNear(p, x, y, d = 3) {
+  for (let dy = -d; dy <= d; ++dy)
+    for (let dx = -d; dx <= d; ++dx)
+      if (isBlack(p.at(x + dx, y + dy))) return true;
+  return false;
+}
+
+function checkFrame(p, w, h) {
+  const half = Math.floor(w / 2) - 10; // the divider, as the playing field puts it
+  const points = [
+    ['left side', 20, h / 2], ['right side', w - 20, h / 2], ['top', w / 4, 20],
+    ['bottom', w / 4, h - 20], ['divider', half, h / 2],
+  ];
+  for (const [what, x, y] of points) h_check(blackNear(p, Math.round(x), Math.round(y)), `no ${what} of the frame near (${x}, ${y})`);
+  h_check(isWhite(p.at(Math.round(w / 4), Math.round(h / 2))), 'the left field is not white in its middle');
+}
+const h_check = h.check;
+
+// Waits until the balls' colours have both come and gone in both halves since
+// the first look: the balls move (pixels they left) and leave trails (pixels
+// they added).
+async function waitForMovingBalls(tab) {
+  // First both balls on the canvas (the program may not have drawn them yet).
+  await h.until(tab, 'both balls on the canvas', () => {
+    const c = document.getElementById('canvas');
+    const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    let red = 0, green = 0;
+    for (let i = 0; i < d.length; i += 4) {
+      if (d[i] > 200 && d[i + 1] < 60 && d[i + 2] < 60) ++red;
+      if (d[i + 1] > 100 && d[i] < 60 && d[i + 2] < 60) ++green;
+    }
+    return red > 20 && green > 20;
+  }, 15000);
+  await tab.evaluate(() => {
+    const c = document.getElementById('canvas');
+    window.__first = c.getContext('2d').getImageData(0, 0, c.width, c.height).data.slice();
+  });
+  await h.until(tab, 'both balls moving and leaving trails', () => {
+    const c = document.getElementById('canvas');
+    const now = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    const first = window.__first;
+    const red = (d, i) => d[i] > 200 && d[i + 1] < 60 && d[i + 2] < 60;
+    const green = (d, i) => d[i + 1] > 100 && d[i] < 60 && d[i + 2] < 60;
+    const n = { redIn: 0, redOut: 0, greenIn: 0, greenOut: 0 };
+    for (let y = 0; y < c.height; ++y) {
+      for (let x = 0; x < c.width; ++x) {
+        const i = (y * c.width + x) * 4;
+        const side = x < c.width / 2;
+        const is = side ? red : green;
+        const a = is(first, i), b = is(now, i);
+        if (a && !b) n[side ? 'redOut' : 'greenOut']++;
+        if (!a && b) n[side ? 'redIn' : 'greenIn']++;
+      }
+    }
+    window.__moves = n;
+    return n.redIn > 0 && n.redOut > 0 && n.greenIn > 0 && n.greenOut > 0;
+  }, 15000);
+}
+
+const cases = {
+  // The demonstration's picture: the frame and divider, both balls moving with
+  // their trails.
+  async demo_picture(ctx) {
+    const tab = await ctx.open('demo/korvel-demo.html', W, H);
+    await waitForMovingBalls(tab);
+    checkFrame(await h.pixels(tab), W, H);
+    h.check((await tab.evaluate(() => window.korvelExitCode)) === undefined,
+      'korvelExitCode is set while the program runs');
+  },
+
+  // A double-click ends the scene; "Beenden" appears near the bottom right
+  // corner, drawn over the picture; OK ends the program with exit code 0.
+  async demo_beenden(ctx) {
+    const tab = await ctx.open('demo/korvel-demo.html', W, H);
+    await waitForMovingBalls(tab);
+    await h.doubleClick(tab, 300, 300);
+    const box = await h.messageBox(tab);
+    h.check(box.text === 'Beenden' && box.kind === 'custom' && box.caption === 'korvel-demo',
+      `unexpected box ${JSON.stringify(box)}`);
+    h.check(box.x === W - 110 && box.y === H - 80, `"Beenden" at (${box.x}, ${box.y}), not (${W - 110}, ${H - 80})`);
+    const p = await h.pixels(tab);
+    h.check(!isWhite(p.at(box.x, box.y)) && !isWhite(p.at(box.x + 1, box.y + box.height - 1 < H ? box.y + box.height - 1 : H - 1)),
+      'the box is not drawn at its place');
+    checkFrame(p, W, H);
+    // Keys typed meanwhile reach nobody: the box is modal.
+    await tab.keyboard.press('KeyA');
+    await h.frames(tab, 3);
+    h.check((await tab.evaluate(() => window.korvelExitCode)) === undefined, 'the program ended before OK');
+    await h.clickVisible(tab, box.ok, W, H);
+    h.check((await h.exitCode(tab)) === 0, 'exit code is not 0');
+    const notice = await tab.evaluate(() => document.getElementById('korvel-status').textContent);
+    h.check(/beendet/.test(notice), `the page does not say that the program ended: "${notice}"`);
+    h.check((await tab.evaluate(() => window.korvelMessageBox)) === null, 'the box is still announced');
+  },
+
+  // On a touch screen (a tablet): a double tap is a double-click, a tap on OK
+  // presses it.
+  async demo_touch(ctx) {
+    const tab = await ctx.open('demo/korvel-demo.html', W, H, { touch: true });
+    await waitForMovingBalls(tab);
+    await tab.touchscreen.tap(300, 300);
+    await tab.touchscreen.tap(300, 300);
+    const box = await h.messageBox(tab);
+    h.check(box.text === 'Beenden', `unexpected box ${JSON.stringify(box)}`);
+    await tab.touchscreen.tap(Math.floor(box.ok.x + 20), Math.floor(Math.min(box.ok.y + box.ok.height / 2, H - 3)));
+    h.check((await h.exitCode(tab)) === 0, 'exit code is not 0');
+  },
+
+  // Escape shows its message, centred; Enter dismisses it and the program ends
+  // with exit code 0.
+  async demo_escape(ctx) {
+    const tab = await ctx.open('demo/korvel-demo.html', W, H);
+    await waitForMovingBalls(tab);
+    await tab.keyboard.press('Escape');
+    const box = await h.messageBox(tab);
+    h.check(box.text === 'Der Benutzer beendet das Programm vorzeitig mit der ESC-Taste',
+      `unexpected text "${box.text}"`);
+    h.check(Math.abs(box.x + box.width / 2 - W / 2) <= 1 && Math.abs(box.y + box.height / 2 - H / 2) <= 1,
+      `the box is not centred: ${JSON.stringify(box)}`);
+    // A centred box stays centred when the page changes size.
+    await tab.setViewport({ width: 800, height: 600 });
+    await h.until(tab, 'the box centred on the smaller page', () => {
+      const b = window.korvelMessageBox;
+      return b && Math.abs(b.x + b.width / 2 - 400) <= 1 && Math.abs(b.y + b.height / 2 - 300) <= 1;
+    }, 10000);
+    // A click on the title bar beside the close button does nothing; the close
+    // button dismisses the box.
+    const moved = await tab.evaluate(() => window.korvelMessageBox);
+    await tab.mouse.click(moved.x + 40, moved.y + 10);
+    await h.frames(tab, 3);
+    h.check((await tab.evaluate(() => window.korvelExitCode)) === undefined, 'a click on the title bar closed the box');
+    await h.clickVisible(tab, moved.close, 800, 600);
+    h.check((await h.exitCode(tab)) === 0, 'exit code is not 0');
+  },
+
+  // The canvas follows the viewport as a window follows a window manager's
+  // resize: smaller cuts the picture off, larger shows the cut part again.
+  async demo_resize(ctx) {
+    const tab = await ctx.open('demo/korvel-demo.html', W, H);
+    await waitForMovingBalls(tab);
+    await tab.setViewport({ width: 700, height: 500 });
+    await h.until(tab, 'the canvas at 700 x 500', () => {
+      const c = document.getElementById('canvas');
+      return c.width === 700 && c.height === 500;
+    }, 10000);
+    await h.until(tab, 'the picture back on the smaller canvas', () => {
+      const d = document.getElementById('canvas').getContext('2d').getImageData(18, 248, 6, 4).data;
+      for (let i = 0; i < d.length; i += 4) if (d[i] < 60 && d[i + 1] < 60 && d[i + 2] < 60) return true;
+      return false;
+    }, 10000);
+    await tab.setViewport({ width: W, height: H });
+    await h.until(tab, 'the canvas back at full size', () => {
+      const c = document.getElementById('canvas');
+      return c.width === 1000 && c.height === 700;
+    }, 10000);
+    // The part that was cut off comes back: the frame's right side and bottom.
+    await h.until(tab, 'the frame of the first size again', () => {
+      const ctx2 = document.getElementById('canvas').getContext('2d');
+      const dark = (x, y) => {
+        const d = ctx2.getImageData(x - 3, y - 3, 7, 7).data;
+        for (let i = 0; i < d.length; i += 4) if (d[i] < 60 && d[i + 1] < 60 && d[i + 2] < 60) return true;
+        return false;
+      };
+      return dark(980, 350) && dark(250, 680);
+    }, 10000);
+    await tab.keyboard.press('Escape');
+    await h.messageBox(tab);
+    await tab.keyboard.press('Space');
+    h.check((await h.exitCode(tab)) === 0, 'exit code is not 0');
+  },
+
+  // Keys and characters as the keyboard buffer gets them: letters with and
+  // without Shift, a digit, umlauts and other characters of Windows-1252 as a
+  // German keyboard delivers them (text of a key press), Enter, Backspace, F1.
+  async keys(ctx) {
+    const tab = await ctx.open('tests/web/pages/key_probe.html', 400, 300);
+    const cdp = await tab.createCDPSession();
+    // A key of a German layout that types `text` (keydown, then its character).
+    const typeText = async (text, code, keyCode) => {
+      const base = { key: text, code, text, unmodifiedText: text, windowsVirtualKeyCode: keyCode };
+      await cdp.send('Input.dispatchKeyEvent', { type: 'keyDown', ...base });
+      await cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', key: text, code, windowsVirtualKeyCode: keyCode });
+    };
+    const expected = [];
+    await tab.keyboard.press('KeyA'); expected.push(0x61);
+    await tab.keyboard.down('Shift'); await tab.keyboard.press('KeyB'); await tab.keyboard.up('Shift'); expected.push(0x42);
+    await tab.keyboard.press('Digit1'); expected.push(0x31);
+    for (const [text, code, vk, byte] of [
+      ['ä', 'Quote', 222, 0xE4], ['ö', 'Semicolon', 186, 0xF6], ['ü', 'BracketLeft', 219, 0xFC],
+      ['Ä', 'Quote', 222, 0xC4], ['ß', 'Minus', 189, 0xDF], ['€', 'KeyE', 69, 0x80],
+    ]) {
+      await typeText(text, code, vk);
+      expected.push(byte);
+    }
+    await tab.keyboard.press('Enter'); expected.push(0, 13);
+    await tab.keyboard.press('Backspace'); expected.push(8);
+    await tab.keyboard.press('F1'); expected.push(1);
+    const n = expected.length;
+    await h.until(tab, `${n} bytes in the keyboard buffer`, (n) => {
+      const d = document.getElementById('canvas').getContext('2d').getImageData(0, 0, n, 1).data;
+      for (let i = 0; i < n; ++i) if (d[i * 4 + 1] !== 1) return false;
+      return true;
+    }, 10000, n);
+    const p = await h.pixels(tab);
+    const got = [];
+    for (let i = 0; i < n + 2; ++i) { const [r, g] = p.at(i, 0); if (g === 1) got.push(r); }
+    h.check(JSON.stringify(got) === JSON.stringify(expected),
+      `keyboard buffer ${JSON.stringify(got)}, expected ${JSON.stringify(expected)}`);
+    await h.doubleClick(tab, 200, 150);
+    const box = await h.messageBox(tab);
+    h.check(box.text === 'Beenden' && box.caption === 'key_probe', `unexpected box ${JSON.stringify(box)}`);
+    await tab.keyboard.press('Enter');
+    h.check((await h.exitCode(tab)) === 0, 'exit code is not 0');
+  },
+
+  // The typing example: what is typed is written with the pen, umlauts too,
+  // and Enter starts a new line.
+  async typing(ctx) {
+    const tab = await ctx.open('examples/typing.html', W, H);
+    const cdp = await tab.createCDPSession();
+    // The rightmost green pixel of the line that starts at y (the text's colour).
+    const lineEnd = async (y) => tab.evaluate((y) => {
+      const d = document.getElementById('canvas').getContext('2d').getImageData(0, y, 1000, 16).data;
+      let right = -1;
+      for (let i = 0; i < d.length; i += 4) if (d[i + 1] > 100 && d[i] < 80 && d[i + 2] < 80) right = Math.max(right, (i / 4) % 1000);
+      return right;
+    }, y);
+    await h.until(tab, 'the prompt', () => {
+      const d = document.getElementById('canvas').getContext('2d').getImageData(40, 40, 100, 14).data;
+      for (let i = 0; i < d.length; i += 4) if (d[i + 1] > 100 && d[i] < 80) return true;
+      return false;
+    }, 10000);
+    const before = await lineEnd(60);
+    await tab.keyboard.type('Hallo');
+    await h.until(tab, 'the typed word', (b) => {
+      const d = document.getElementById('canvas').getContext('2d').getImageData(0, 60, 1000, 16).data;
+      for (let i = 0; i < d.length; i += 4) if (d[i + 1] > 100 && d[i] < 80 && (i / 4) % 1000 > b + 20) return true;
+      return false;
+    }, 10000, before);
+    let end = await lineEnd(60);
+    for (const [text, code, vk] of [['ä', 'Quote', 222], ['ö', 'Semicolon', 186], ['ü', 'BracketLeft', 219], ['ß', 'Minus', 189]]) {
+      await cdp.send('Input.dispatchKeyEvent', { type: 'keyDown', key: text, code, text, unmodifiedText: text, windowsVirtualKeyCode: vk });
+      await cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', key: text, code, windowsVirtualKeyCode: vk });
+      await h.until(tab, `"${text}" written`, (e) => {
+        const d = document.getElementById('canvas').getContext('2d').getImageData(0, 60, 1000, 16).data;
+        for (let i = 0; i < d.length; i += 4) if (d[i + 1] > 100 && d[i] < 80 && (i / 4) % 1000 > e + 2) return true;
+        return false;
+      }, 10000, end);
+      end = await lineEnd(60);
+    }
+    await tab.keyboard.press('Enter');
+    await tab.keyboard.type('x');
+    await h.until(tab, 'the second line', () => {
+      const d = document.getElementById('canvas').getContext('2d').getImageData(40, 76, 40, 16).data;
+      for (let i = 0; i < d.length; i += 4) if (d[i + 1] > 100 && d[i] < 80) return true;
+      return false;
+    }, 10000);
+    await h.doubleClick(tab, 500, 500);
+    await h.messageBox(tab);
+    await tab.keyboard.press('Enter');
+    h.check((await h.exitCode(tab)) === 0, 'exit code is not 0');
+  },
+
+  // The golden pen picture in the page is the native one, pixel for pixel.
+  async golden_pen(ctx) {
+    const path = require('node:path');
+    const golden = h.readPng(path.join(h.sourceDir, 'tests', 'data', 'golden_pen.png'));
+    const tab = await ctx.open('tests/web/pages/golden_pen.html', golden.width, golden.height);
+    // Drawn before the program's first wait: wait for the last thing drawn (red text).
+    await h.until(tab, 'the drawing', () => {
+      const d = document.getElementById('canvas').getContext('2d').getImageData(20, 212, 150, 16).data;
+      for (let i = 0; i < d.length; i += 4) if (d[i] > 150 && d[i + 1] < 80) return true;
+      return false;
+    }, 10000);
+    // The last present comes within a frame of the drawing: look until the
+    // pictures agree or 5 s have passed.
+    const compare = async () => {
+      const p = await h.pixels(tab);
+      let differ = 0, first = null;
+      for (let y = 0; y < golden.height; ++y)
+        for (let x = 0; x < golden.width; ++x) {
+          const a = p.at(x, y), b = golden.at(x, y);
+          if (a[0] !== b[0] || a[1] !== b[1] || a[2] !== b[2]) {
+            if (!first) first = `(${x}, ${y}): page ${a}, native ${b}`;
+            ++differ;
+          }
+        }
+      return { differ, first };
+    };
+    const start = Date.now();
+    let { differ, first } = await compare();
+    while (differ !== 0 && Date.now() - start < 5000) ({ differ, first } = await compare());
+    h.check(differ === 0, `${differ} pixels differ from tests/data/golden_pen.png, the first at ${first}`);
+    await h.doubleClick(tab, 100, 100);
+    await h.messageBox(tab);
+    await tab.keyboard.press('Escape'); // dismisses the box; the program ends as after OK
+    h.check((await h.exitCode(tab)) === 0, 'exit code is not 0');
+  },
+
+  // A wait on the tick counter alone keeps the page alive: what was drawn
+  // before it is on the canvas, the page paints frames meanwhile, and the
+  // program goes on after it.
+  async busy_wait(ctx) {
+    const tab = await ctx.open('tests/web/pages/busy_wait.html', 400, 300);
+    const blueAt = (x, y) => `(() => { const d = document.getElementById('canvas').getContext('2d').getImageData(${x}, ${y}, 1, 1).data; return d[2] > 120 && d[0] < 100; })()`;
+    await h.until(tab, 'the first line', blueAt(150, 50), 5000);
+    const frames = await tab.evaluate(() => new Promise((resolve) => {
+      let n = 0;
+      const start = performance.now();
+      const count = () => { ++n; if (performance.now() - start < 1000) requestAnimationFrame(count); else resolve(n); };
+      requestAnimationFrame(count);
+    }));
+    h.check(frames >= 20, `only ${frames} frames painted in a second of the wait`);
+    h.check(!(await tab.evaluate(blueAt(250, 120))), 'the second line came before the wait ended');
+    await h.until(tab, 'the second line after the wait', blueAt(250, 120), 10000);
+    await h.doubleClick(tab, 300, 250);
+    await h.messageBox(tab);
+    await tab.keyboard.press('Enter');
+    h.check((await h.exitCode(tab)) === 0, 'exit code is not 0');
+  },
+
+  // A deep recursion that pumps at every level survives the browser's turns.
+  async deep_recursion(ctx) {
+    const tab = await ctx.open('tests/web/pages/deep_recursion.html', 400, 300);
+    await h.until(tab, 'the whole line', () => {
+      const d = document.getElementById('canvas').getContext('2d').getImageData(300, 100, 10, 1).data;
+      for (let i = 0; i < d.length; i += 4) if (d[i] < 60) return true;
+      return false;
+    }, 20000);
+    await h.doubleClick(tab, 200, 200);
+    await h.messageBox(tab);
+    await tab.keyboard.press('Enter');
+    h.check((await h.exitCode(tab)) === 0, 'exit code is not 0');
+  },
+
+  // Numbers take the decimal separator of the browser's language.
+  async decimal_separator(ctx) {
+    for (const [locale, title] of [['en-US', '2.5 -0.125'], ['de-DE', '2,5 -0,125']]) {
+      const tab = await ctx.open('tests/web/pages/number_probe.html', 400, 300, { locale });
+      await h.until(tab, `the title "${title}" in ${locale}`, (t) => document.title === t, 10000, title);
+      await h.doubleClick(tab, 200, 150);
+      await h.messageBox(tab);
+      await tab.keyboard.press('Enter');
+      h.check((await h.exitCode(tab)) === 0, 'exit code is not 0');
+    }
+  },
+
+  // A program built against the installed package (install.sh): its page
+  // draws and ends by itself with exit code 0.
+  async installed(ctx) {
+    const tab = await ctx.open('hello.html', W, H);
+    h.check((await h.exitCode(tab)) === 0, 'exit code is not 0');
+    const notice = await tab.evaluate(() => document.getElementById('korvel-status').textContent);
+    h.check(/beendet/.test(notice), `the page does not say that the program ended: "${notice}"`);
+    h.check(await tab.evaluate(() => document.title) === 'Korvel Version 2.3.2', 'the page has not the window\'s caption');
+  },
+
+  // The mouse-drawing example: a line follows the pointer while the left button
+  // is down, nothing is drawn while it is up.
+  async mouse_drawing(ctx) {
+    const tab = await ctx.open('examples/mouse_drawing.html', W, H);
+    await tab.mouse.move(100, 100);
+    await tab.mouse.down();
+    await tab.mouse.move(300, 200, { steps: 20 });
+    await tab.mouse.up();
+    await tab.mouse.move(600, 400, { steps: 10 });
+    const blue = (p, x, y) => {
+      for (let dy = -2; dy <= 2; ++dy)
+        for (let dx = -2; dx <= 2; ++dx) {
+          const [r, g, b] = p.at(x + dx, y + dy);
+          if (b > 120 && r < 100 && g < 100) return true;
+        }
+      return false;
+    };
+    await h.until(tab, 'the line on the canvas', () => {
+      const d = document.getElementById('canvas').getContext('2d').getImageData(198, 148, 5, 5).data;
+      for (let i = 0; i < d.length; i += 4) if (d[i + 2] > 120 && d[i] < 100) return true;
+      return false;
+    }, 10000);
+    const p = await h.pixels(tab);
+    for (const [x, y] of [[110, 105], [200, 150], [290, 195]]) h.check(blue(p, x, y), `no line at (${x}, ${y})`);
+    for (const [x, y] of [[450, 300], [600, 400], [100, 200]]) h.check(!blue(p, x, y), `a line where the button was up, at (${x}, ${y})`);
+    await h.doubleClick(tab, 700, 500);
+    await h.messageBox(tab);
+    await tab.keyboard.press('Space');
+    h.check((await h.exitCode(tab)) === 0, 'exit code is not 0');
+  },
+};
+
+const name = process.argv[2];
+if (!cases[name]) {
+  console.error(`usage: node run.cjs CASE (one of: ${Object.keys(cases).join(', ')})`);
+  process.exit(2);
+}
+h.runCase(name, cases[name]);
