@@ -14,10 +14,10 @@ class Bildschirm {
   // window: a second Bildschirm sets up and shows the same window again.
   Bildschirm();
 
-  // Fills the client area white at once; what the pens drew is gone.
+  // Fills the client area white at once; what the pens drew is gone. Does not pump.
   void Redraw();
-  std::int32_t GetWidth();
-  std::int32_t GetHeight();
+  std::int32_t GetWidth();   // width of the drawing area in pixels; does not pump
+  std::int32_t GetHeight();  // height of the drawing area in pixels; does not pump
   // Shows "Beenden" near the bottom right corner, waits for the user, then frees
   // the Bildschirm. The window stays until the program ends.
   void Release();
@@ -27,5 +27,7 @@ class Bildschirm {
   static void HandleCloseQuery(tk::TObject* Sender, bool& CanClose);
 
  private:
+  // Private: a Bildschirm is made with new and ends with Release (not on the
+  // stack, not with delete), so that its end shows "Beenden".
   ~Bildschirm() = default;
 };

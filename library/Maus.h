@@ -21,13 +21,18 @@ class Maus {
   // Frees the Maus; the recorded mouse state stays.
   void Release();
 
+  // Pointer position at the last mouse event, in drawing-area pixels.
   std::int32_t X = 0;
   std::int32_t Y = 0;
+  // Held down at the last poll.
   bool LeftDown = false;
+  // Released at least once since the window opened: true for good after the
+  // first click (watch LeftDown change to see each click).
   bool LeftClicked = false;
+  // The double-click latch; cleared only by TakeDoubleClick.
   bool DoubleClicked = false;
   bool RightDown = false;
-  bool RightClicked = false;
+  bool RightClicked = false;  // as LeftClicked
 
  private:
   ~Maus() = default;

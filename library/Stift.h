@@ -20,14 +20,16 @@ enum class DrawMode : std::uint8_t { Normal = 0, Erase = 1, Invert = 2 };
 // nothing.
 class Stift : public tk::TObject {
  public:
-  virtual void Print(const std::string& text);  // writes text, moves past it
+  // Writes text (codes 0..28 as blanks) at the pen, top-left corner there, and
+  // moves past it without drawing a line.
+  virtual void Print(const std::string& text);
   // Create: a new pen on the window, up, in normal mode, at (0, 0), heading 0.
   // Without a window the program shows an error and ends.
   Stift();
-  virtual void MoveBy(double distance);  // along the heading
-  virtual void MoveTo(double x, double y);
-  virtual void TurnBy(double angle);  // counter-clockwise; then brought below 360
-  virtual void TurnTo(double angle);
+  virtual void MoveBy(double distance);     // along the heading
+  virtual void MoveTo(double x, double y);  // draws a line there while down
+  virtual void TurnBy(double angle);        // counter-clockwise; then brought below 360
+  virtual void TurnTo(double angle);        // the heading, as given
   virtual void PenDown();
   virtual void PenUp();
   virtual void SetNormal();
@@ -35,10 +37,12 @@ class Stift : public tk::TObject {
   virtual void SetInvert();  // drawing the same figure twice restores the picture
   virtual void DrawRectangle(double width, double height);  // right and down from the pen
   virtual void DrawCircle(double radius);                   // centred on the pen
+  // Where the pen stands and faces, unrounded.
   virtual double GetX();
   virtual double GetY();
   virtual double GetHeading();
-  virtual void WriteText(const std::string& text);
+  virtual void WriteText(const std::string& text);  // the same as Print
+  // The number as text: up to 15 digits, the locale's decimal separator.
   virtual void WriteNumber(double value);
   // Frees the pen's line pen and fill brush, then the pen.
   void Release();

@@ -21,8 +21,10 @@ class Tastaturpuffer {
   // Called in a loop with nothing happening (a wait for a key), it rests a few
   // milliseconds at a time until input arrives, instead of spinning.
   void ProcessEvents();
-  void Append(unsigned char Code);
+  void Append(unsigned char Code);  // adds a code to Buffer, as a key would
 
+  // Every key so far, as codes: characters in Windows-1252, Enter 0 then 13,
+  // Tab 16 then 9, F1..F12 1..12, arrows 23..27; never emptied by the library.
   std::string Buffer;
 };
 

@@ -18,7 +18,10 @@
 //
 // Objects are made with `new` and torn down with their `Release`. Every pen
 // operation first lets the window handle its pending events; Escape (after its
-// message) and closing the window end the program there, with exit code 0.
+// message) and closing the window end the program there, with exit code 0. A
+// loop that calls nothing of the library freezes the window (docs/waiting.md).
+// Text is Windows-1252; a UTF-8 literal writes as it is spelled. Every class,
+// operation and global: docs/reference.md.
 #pragma once
 
 #include <bitset>
@@ -40,7 +43,8 @@ extern tk::TForm* ScreenForm;
 extern Bildschirm* CurrentScreen;
 // Records the window's mouse events; created with the window, never released.
 extern TMouseStat* MouseState;
-// The keyboard buffer and event pump; created before main, never released.
+// The keyboard buffer and event pump, a pointer: KeyBuffer->Buffer; created
+// before main, never released.
 extern Tastaturpuffer* KeyBuffer;
 // Character codes that the pens write as blanks: 0 to 28.
 extern std::bitset<256> BlankedChars;

@@ -64,6 +64,37 @@ std::size_t DecodeOne(std::string_view s, std::size_t i, char32_t& cp, bool& tru
 
 }  // namespace
 
+std::string_view FromUtf8OrBytes(std::string_view text, std::string& storage) {
+  // Converts the sequence at i when it is a character of the set; the number of
+  // bytes it took, or 0 when the byte at i stays as it is.
+  const auto convertible = [&text](std::size_t i, char& byte) -> std::size_t {
+    if (static_cast<unsigned char>(text[i]) < 0xC2) return 0;  // ASCII, or no lead byte
+    char32_t cp = 0;
+    bool truncated = false;
+    const std::size_t len = DecodeOne(text, i, cp, truncated);
+    const int b = len > 1 ? FromUnicode(cp) : -1;
+    if (b < 0) return 0;
+    byte = static_cast<char>(b);
+    return len;
+  };
+  // Text without a sequence to convert stays as it is: no copy.
+  std::size_t i = 0;
+  char byte = 0;
+  while (i < text.size() && convertible(i, byte) == 0) ++i;
+  if (i == text.size()) return text;
+  storage.assign(text.substr(0, i));
+  while (i < text.size()) {
+    if (const std::size_t len = convertible(i, byte); len != 0) {
+      storage.push_back(byte);
+      i += len;
+    } else {
+      storage.push_back(text[i]);
+      ++i;
+    }
+  }
+  return storage;
+}
+
 std::string FromUtf8(std::string_view s) {
   std::string out;
   std::size_t i = 0;
@@ -84,24 +115,8 @@ std::string FromUtf8(std::string_view s) {
 }
 
 std::string FromUtf8Where(std::string_view s) {
-  std::string out;
-  std::size_t i = 0;
-  while (i < s.size()) {
-    char32_t cp = 0;
-    bool truncated = false;
-    const std::size_t len = DecodeOne(s, i, cp, truncated);
-    const int byte = len > 0 ? FromUnicode(cp) : -1;
-    if (byte < 0) {
-      // Not UTF-8 here, or a character the set lacks: the bytes stay as they are.
-      const std::size_t keep = len > 0 ? len : 1;
-      out.append(s.substr(i, keep));
-      i += keep;
-      continue;
-    }
-    out.push_back(static_cast<char>(byte));
-    i += len;
-  }
-  return out;
+  std::string storage;
+  return std::string(FromUtf8OrBytes(s, storage));
 }
 
 }  // namespace tk::cp1252

@@ -14,9 +14,13 @@ int FromUnicode(char32_t cp);
 // Each code point of a UTF-8 text that the set has, as its byte; the others (and
 // malformed sequences) are dropped.
 std::string FromUtf8(std::string_view utf8);
-// Each valid UTF-8 sequence of a character that the set has, as its byte; every
-// other byte (not UTF-8 there, or a character the set lacks) stays as it is. For
-// texts of unknown encoding, such as file names.
+// Text that may mix UTF-8 and Windows-1252, as the canvas writes it: each valid
+// UTF-8 sequence of a character the set has becomes that character's byte; every
+// other byte (ASCII, typed Windows-1252, malformed or foreign sequences) stays as
+// it is. Returns `text` itself when it holds no UTF-8 sequence to convert, and
+// otherwise the converted text in `storage`.
+std::string_view FromUtf8OrBytes(std::string_view text, std::string& storage);
+// The same as a string, for texts of unknown encoding such as file names.
 std::string FromUtf8Where(std::string_view text);
 
 }  // namespace tk::cp1252

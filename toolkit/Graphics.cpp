@@ -1,5 +1,6 @@
 #include "toolkit/Graphics.h"
 
+#include "toolkit/Cp1252.h"
 #include "toolkit/Raster.h"
 #include "toolkit/Surface.h"
 #include "toolkit/TextFace.h"
@@ -74,8 +75,10 @@ void TCanvas::Ellipse(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::in
                                  MixOf(pen_.Mode(), pen_.Color()), fill));
 }
 
-void TCanvas::TextOut(std::int32_t x, std::int32_t y, const std::string& text) {
+void TCanvas::TextOut(std::int32_t x, std::int32_t y, const std::string& written) {
   const detail::ToolkitLock::Entry entry;
+  std::string storage;
+  const std::string_view text = cp1252::FromUtf8OrBytes(written, storage);
   const TextFace& face = TextFace::Default();
   const std::int32_t width = face.Width(text);
   if (brush_.Style() == bsSolid && width > 0) {
@@ -92,7 +95,8 @@ void TCanvas::TextOut(std::int32_t x, std::int32_t y, const std::string& text) {
 }
 
 std::int32_t TCanvas::TextWidth(const std::string& text) const {
-  return TextFace::Default().Width(text);
+  std::string storage;
+  return TextFace::Default().Width(cp1252::FromUtf8OrBytes(text, storage));
 }
 
 std::int32_t TCanvas::TextHeight(const std::string&) const { return TextFace::Default().Height(); }

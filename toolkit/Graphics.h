@@ -133,8 +133,9 @@ class TCanvas : public TObject {
   // Outline with the pen, interior with the brush; PenPos does not change.
   void Rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2);
   void Ellipse(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2);
-  // Text (8-bit Windows-1252) with its top-left corner at (x, y); with a solid brush
-  // its cells are filled with the brush colour first. PenPos becomes
+  // Text (8-bit Windows-1252, where a valid UTF-8 sequence of a character the set
+  // has stands for that character) with its top-left corner at (x, y); with a solid
+  // brush its cells are filled with the brush colour first. PenPos becomes
   // (x + TextWidth(text), y).
   void TextOut(std::int32_t x, std::int32_t y, const std::string& text);
   std::int32_t TextWidth(const std::string& text) const;

@@ -14,23 +14,32 @@ std::mutex& HelperMutex() {
   return m;
 }
 
-bool g_expedited = false;
+// Set once the process-wide barrier is registered, before the main thread may
+// rely on it; only helper threads read it.
+std::atomic<bool> g_expedited{false};
 
 // Makes every thread of the process pass a full memory barrier: the main
 // thread's mark, if made, is then visible to this thread, or the main thread
 // will see this thread's flag.
 void ProcessWideBarrier() {
-  if (g_expedited && platform::ProcessBarrier()) return;
+  if (g_expedited.load(std::memory_order_acquire) && platform::ProcessBarrier()) return;
   std::atomic_thread_fence(std::memory_order_seq_cst);
 }
 
 }  // namespace
 
 void ToolkitLock::Prepare() {
+  Ordering none = Ordering::NoHelper;
+  ordering_.compare_exchange_strong(none, Ordering::FullFence);
+}
+
+void ToolkitLock::PrepareHelper() {
   static const bool prepared = [] {
-    // Registered once; where the system lacks it, both sides use full fences.
-    g_expedited = platform::PrepareProcessBarrier();
-    ordering_ = g_expedited ? Ordering::CompilerBarrier : Ordering::FullFence;
+    // Registered once; where the system lacks it, both sides keep full fences.
+    if (platform::PrepareProcessBarrier()) {
+      g_expedited.store(true, std::memory_order_release);
+      ordering_.store(Ordering::CompilerBarrier, std::memory_order_release);
+    }
     return true;
   }();
   (void)prepared;

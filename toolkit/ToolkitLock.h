@@ -30,10 +30,16 @@ class ToolkitLock {
   // the toolkit, holding it out until the work is done; false otherwise.
   static bool RunWhileOutside(const std::function<void()>& work);
 
-  // Called by the main thread once before the first helper starts: chooses how
+  // Called by the main thread once before the first helper starts: from then on
   // the main thread's mark is ordered against the helper's (without a helper
-  // there is nothing to order).
+  // there is nothing to order), with full fences at first.
   static void Prepare();
+
+  // Called by a helper thread before its first RunWhileOutside: registers the
+  // process-wide barrier, after which the main thread needs only compiler
+  // barriers. The registration can take tens of milliseconds (the kernel waits
+  // for a grace period), so it is done here, off the main thread's start-up.
+  static void PrepareHelper();
 
   // Counts the main thread's outermost entries: a helper that sees it standing
   // still for a while knows the main thread is waiting, not between two steps.
@@ -45,10 +51,11 @@ class ToolkitLock {
     depth_.store(depth + 1, std::memory_order_relaxed);
     if (depth != 0) return;
     epoch_.store(epoch_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-    if (ordering_ == Ordering::NoHelper) return;
+    const Ordering ordering = ordering_.load(std::memory_order_relaxed);
+    if (ordering == Ordering::NoHelper) return;
     // The mark must be visible before the helper's flag is read. With the
     // process-wide barrier of the helper a compiler barrier is enough here.
-    if (ordering_ == Ordering::FullFence) {
+    if (ordering == Ordering::FullFence) {
       std::atomic_thread_fence(std::memory_order_seq_cst);
     } else {
       std::atomic_signal_fence(std::memory_order_seq_cst);
@@ -63,9 +70,10 @@ class ToolkitLock {
   inline static std::atomic<int> depth_{0};
   inline static std::atomic<std::uint32_t> epoch_{0};
   inline static std::atomic<bool> helperBusy_{false};
-  // Set by the main thread before the first helper starts.
+  // FullFence set by the main thread before the first helper starts; lowered to
+  // CompilerBarrier by the helper once its process-wide barrier is registered.
   enum class Ordering : unsigned char { NoHelper, CompilerBarrier, FullFence };
-  inline static Ordering ordering_ = Ordering::NoHelper;
+  inline static std::atomic<Ordering> ordering_{Ordering::NoHelper};
 };
 
 }  // namespace tk::detail

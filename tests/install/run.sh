@@ -16,11 +16,28 @@ cmake -S "$source_dir/consumer" -B "$work/cmake-build" -DCMAKE_PREFIX_PATH="$pre
 cmake --build "$work/cmake-build" > "$work/build.log"
 SDL_VIDEODRIVER=dummy timeout 30 "$work/cmake-build/hello"
 
+echo "== Korvel::render and korvel-compare"
+KORVEL_RENDER_OUT=$work/cmake.png timeout 30 "$work/cmake-build/hello-render"
+"$prefix/bin/korvel-compare" "$work/cmake.png" "$work/cmake.png"
+
 echo "== pkg-config --cflags --libs korvel"
 export PKG_CONFIG_PATH="$prefix/lib/pkgconfig${PKG_CONFIG_PATH:+:$PKG_CONFIG_PATH}"
 # shellcheck disable=SC2046
 c++ -o "$work/hello-pc" "$source_dir/consumer/hello.cpp" $(pkg-config --cflags --libs korvel)
 SDL_VIDEODRIVER=dummy timeout 30 "$work/hello-pc"
+
+echo "== pkg-config --cflags --libs korvel-render"
+# shellcheck disable=SC2046
+c++ -o "$work/hello-render-pc" "$source_dir/consumer/hello.cpp" $(pkg-config --cflags --libs korvel-render)
+KORVEL_RENDER_OUT=$work/pc.png timeout 30 "$work/hello-render-pc"
+# Both ways of linking render the same picture; a different one is told apart.
+"$prefix/bin/korvel-compare" "$work/pc.png" "$work/cmake.png"
+cp "$source_dir/../data/golden_pen.png" "$work/other.png"
+if "$prefix/bin/korvel-compare" "$work/pc.png" "$work/other.png" "$work/diff.png"; then
+    echo "korvel-compare took two different pictures for the same" >&2
+    exit 1
+fi
+
 echo "== no font library (the face is built in), no PNG library"
 if grep -E '^Requires.*(SDL2_ttf|fontconfig|freetype|png)' "$prefix/lib/pkgconfig/korvel.pc"; then
     echo "korvel.pc asks for a font or PNG library" >&2

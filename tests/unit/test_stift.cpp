@@ -30,6 +30,7 @@
 #include "toolkit/Raster.h"
 #include "toolkit/System.h"
 #include "toolkit/TestHooks.h"
+#include "toolkit/sdl/Inject.h"
 
 namespace {
 
@@ -794,6 +795,61 @@ TEST_F(StiftTextTest, WriteNumberWritesTheNumbersText) {
     EXPECT_EQ(pen->GetX() - 10, w);
     EXPECT_TRUE(SameBlock(10, 10, 10, 50, static_cast<std::int32_t>(w) + 2, h));
   }
+}
+
+// A text in a UTF-8 source writes what it says; typed text (Windows-1252 bytes in
+// the keyboard buffer) writes as it always did, and the two look the same.
+TEST_F(StiftTextTest, Utf8LiteralsWriteLikeTheirWindows1252Text) {
+  const std::int32_t h = TextHeight();
+  ASSERT_GT(h, 0);
+  const struct {
+    const char* what;
+    std::string utf8;
+    std::string cp1252;
+  } cases[] = {
+      {"umlauts",
+       "Gr\xC3\xB6\xC3\x9F"
+       "e \xC3\x9C"
+       "bung",
+       "Gr\xF6\xDF"
+       "e \xDC"
+       "bung"},
+      {"euro", "5 \xE2\x82\xAC", "5 \x80"},
+      // The control codes are blanked before the text is read as UTF-8.
+      {"blanked code before an umlaut", "\x0D\xC3\xA4", " \xE4"},
+      // A character the set lacks: its bytes write as Windows-1252.
+      {"foreign character", "\xE4\xB8\xAD", "\xE4\xB8\xAD"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScreenForm->Repaint();
+    const double wUtf8 = PrintAt(c.utf8, 10, 10);
+    const double wBytes = PrintAt(c.cp1252, 10, 40);
+    EXPECT_EQ(wUtf8, wBytes);
+    EXPECT_EQ(wUtf8, Canvas().TextWidth(c.cp1252));
+    EXPECT_TRUE(SameBlock(10, 10, 10, 40, static_cast<std::int32_t>(wBytes) + 2, h));
+  }
+
+  ScreenForm->Repaint();
+  KeyBuffer->Buffer.clear();
+  tk::sdl::inject::Text(
+      "Gr\xC3\xB6\xC3\x9F"
+      "e");  // typed as UTF-8, stored as Windows-1252
+  KeyBuffer->ProcessEvents();
+  ASSERT_EQ(KeyBuffer->Buffer,
+            "Gr\xF6\xDF"
+            "e");
+  const double wTyped = PrintAt(KeyBuffer->Buffer, 10, 10);
+  const double wLiteral = PrintAt(
+      "Gr\xC3\xB6\xC3\x9F"
+      "e",
+      10, 40);
+  EXPECT_EQ(wTyped, wLiteral);
+  EXPECT_EQ(Canvas().TextWidth("Gr\xC3\xB6\xC3\x9F"
+                               "e"),
+            Canvas().TextWidth(KeyBuffer->Buffer));
+  EXPECT_TRUE(SameBlock(10, 10, 10, 40, static_cast<std::int32_t>(wTyped) + 2, h));
+  KeyBuffer->Buffer.clear();
 }
 
 // ---- The decimal separator from the user's locale, in a fresh process each ----

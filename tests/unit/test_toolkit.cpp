@@ -626,6 +626,87 @@ TEST(ToolkitCp1252, Utf8TextBothWays) {
             "ab");
 }
 
+// What the canvas writes for a text that may be UTF-8 or Windows-1252.
+TEST(ToolkitCp1252, Utf8OrBytesTable) {
+  struct Case {
+    const char* what;
+    std::string in;
+    std::string out;
+  };
+  const Case cases[] = {
+      // UTF-8 literals: each character the set has becomes its byte.
+      {"plain ASCII", "Hallo", "Hallo"},
+      {"umlauts and sharp s",
+       "Gr\xC3\xB6\xC3\x9F"
+       "e \xC3\x9C"
+       "bung",
+       "Gr\xF6\xDF"
+       "e \xDC"
+       "bung"},
+      {"euro sign, three bytes", "\xE2\x82\xAC", "\x80"},
+      {"curly quotes and dash",
+       "\xE2\x80\x9E"
+       "a\xE2\x80\x9C \xE2\x80\x93",
+       "\x84"
+       "a\x93 \x96"},
+      {"Latin Extended in the set", "\xC5\xA0\xC5\x93\xC6\x92", "\x8A\x9C\x83"},
+      {"no-break space", "\xC2\xA0", "\xA0"},
+      // Windows-1252 bytes, as typed into the window: unchanged.
+      {"typed umlauts",
+       "Gr\xF6\xDF"
+       "e",
+       "Gr\xF6\xDF"
+       "e"},
+      {"typed euro and quotes", "\x80\x84\x93", "\x80\x84\x93"},
+      {"control codes stay", std::string("a\0\x0D\x10", 4), std::string("a\0\x0D\x10", 4)},
+      {"typed A-tilde before a letter",
+       "\xC3"
+       "a",
+       "\xC3"
+       "a"},
+      // Malformed sequences: each byte stands for itself.
+      {"cut short at the end", "a\xC3", "a\xC3"},
+      {"lone continuation byte", "\xBC", "\xBC"},
+      {"overlong NUL", "\xC0\x80", "\xC0\x80"},
+      {"overlong a-umlaut", "\xE0\x83\xA4", "\xE0\x83\xA4"},
+      {"surrogate", "\xED\xA0\x80", "\xED\xA0\x80"},
+      {"beyond U+10FFFF", "\xF4\x90\x80\x80", "\xF4\x90\x80\x80"},
+      {"lead byte then ASCII",
+       "\xE2\x82"
+       "x",
+       "\xE2\x82"
+       "x"},
+      // Valid UTF-8 of characters the set lacks: bytes as they are.
+      {"CJK character", "\xE4\xB8\xAD", "\xE4\xB8\xAD"},
+      {"A with macron", "\xC4\x80", "\xC4\x80"},
+      {"C1 control U+0080", "\xC2\x80", "\xC2\x80"},
+      {"emoji", "\xF0\x9F\x99\x82", "\xF0\x9F\x99\x82"},
+      // Mixed in one text.
+      {"UTF-8 next to a foreign character", "\xC3\xA4\xE4\xB8\xAD\xC3\xBC", "\xE4\xE4\xB8\xAD\xFC"},
+      {"UTF-8 next to typed bytes",
+       "\xC3\xA4\xE4"
+       "b",
+       "\xE4\xE4"
+       "b"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string storage;
+    EXPECT_EQ(std::string(tk::cp1252::FromUtf8OrBytes(c.in, storage)), c.out);
+  }
+  // Every character of the set, spelled in UTF-8, is read as its byte; each byte on
+  // its own stays itself.
+  for (int b = 1; b < 256; ++b) {
+    SCOPED_TRACE(b);
+    const std::string one(1, static_cast<char>(b));
+    std::string storage;
+    EXPECT_EQ(std::string(tk::cp1252::FromUtf8OrBytes(one, storage)), one);
+    const std::string utf8 = tk::cp1252::ToUtf8(one);
+    if (utf8.empty()) continue;  // one of the five undefined bytes
+    EXPECT_EQ(std::string(tk::cp1252::FromUtf8OrBytes("<" + utf8 + ">", storage)), "<" + one + ">");
+  }
+}
+
 // ---- The tick counter ----
 
 std::int64_t MonotonicNs() {

@@ -36,10 +36,14 @@ TEST(ToolkitLock, HelperWorkRunsOnlyOutsideEveryEntry) {
 
 // An entry made while the helper works does not begin before the work ends. The
 // work watches for a while (without sleeping) whether the main thread got in.
+// The helper registers the process-wide barrier first, as the presenter does, so
+// the main thread's entry runs with the lighter ordering (the test above keeps
+// the full fences of a helper that has not registered yet).
 TEST(ToolkitLock, EntryWaitsForTheHelpersWork) {
   ToolkitLock::Prepare();
   std::atomic<bool> working{false}, entering{false}, mainInside{false}, sawMainInside{false};
   std::thread helper([&] {
+    ToolkitLock::PrepareHelper();
     ToolkitLock::RunWhileOutside([&] {
       working = true;
       while (!entering) std::this_thread::yield();

@@ -151,6 +151,7 @@ X11Presenter::~X11Presenter() {
 }
 
 void X11Presenter::Run() {
+  detail::ToolkitLock::PrepareHelper();
   while (!stop_.load()) {
     armed_.wait(false, std::memory_order_acquire);
     if (stop_.load()) return;
