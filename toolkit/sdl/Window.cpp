@@ -34,6 +34,8 @@ namespace {
 // the server gone, and then ends the process from that thread.
 std::atomic<bool> g_videoReady{false};
 std::atomic<bool> g_shuttingDown{false};
+// The thread that opened the video system: the program's, which draws.
+std::atomic<SDL_threadID> g_programThread{0};
 bool g_wayland = false;
 
 // The Wayland framebuffers of the windows that have one (the form's and a
@@ -58,10 +60,18 @@ WaylandFramebuffer* FramebufferOf(SDL_Window* window) {
 // went away), and would do so from inside whatever X call noticed it, exit
 // handlers included, where a second exit never finishes. Our handler says what
 // happened, stops all further talk to the display, and ends the process once.
+// Noticed on another thread (the presenter's), the exit handlers must not run
+// there: they would tear the window and its canvas down under the program's
+// thread, which may be drawing on them at that moment. The process then ends at
+// once, its output flushed.
 [[noreturn]] void EndForLostDisplay() {
   g_videoReady = false;
   std::fprintf(stderr, "korvel: the connection to the display was lost; the program ends\n");
   if (g_shuttingDown.exchange(true)) std::_Exit(1);  // already in the exit handlers
+  if (SDL_ThreadID() != g_programThread.load()) {
+    std::fflush(nullptr);
+    std::_Exit(1);
+  }
   std::exit(1);
 }
 
@@ -88,6 +98,7 @@ bool InitVideo(std::string& reason) {
   // it one at every present and every delay.
   SDL_SetHint(SDL_HINT_EMSCRIPTEN_ASYNCIFY, "0");
   if (!OpenVideo(reason)) return false;
+  g_programThread = SDL_ThreadID();
   g_videoReady = true;
   const char* driver = SDL_GetCurrentVideoDriver();
   g_wayland = driver != nullptr && std::strcmp(driver, "wayland") == 0;
