@@ -99,6 +99,11 @@ namespace {
 void Show(SDL_Window* win, const Bitmap& bmp) { CopyToWindow(win, bmp, bmp.Bounds()); }
 #endif
 
+// The keys that dismiss a box, as its OK button would.
+bool DismissesTheBox(SDL_Keycode k) {
+  return k == SDLK_RETURN || k == SDLK_KP_ENTER || k == SDLK_SPACE || k == SDLK_ESCAPE;
+}
+
 bool Inside(const TRect& r, int x, int y) {
   return x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom;
 }
@@ -144,11 +149,7 @@ bool RunOverlayBox(const BoxRequest& request, const BoxPicture& box, Window& mai
       continue;
     }
     switch (e.type) {
-      case SDL_KEYDOWN: {
-        const SDL_Keycode k = e.key.keysym.sym;
-        done = k == SDLK_RETURN || k == SDLK_KP_ENTER || k == SDLK_SPACE || k == SDLK_ESCAPE;
-        break;
-      }
+      case SDL_KEYDOWN: done = DismissesTheBox(e.key.keysym.sym); break;
       case SDL_MOUSEBUTTONDOWN:
         if (e.button.button == SDL_BUTTON_LEFT) {
           pressedOnButton = Inside(button, e.button.x, e.button.y);
@@ -267,11 +268,7 @@ void RunMessageBox(const BoxRequest& request) {
     SDL_Event e;
     while (!done && SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
       switch (e.type) {
-        case SDL_KEYDOWN: {
-          const SDL_Keycode k = e.key.keysym.sym;
-          done = k == SDLK_RETURN || k == SDLK_KP_ENTER || k == SDLK_SPACE || k == SDLK_ESCAPE;
-          break;
-        }
+        case SDL_KEYDOWN: done = DismissesTheBox(e.key.keysym.sym); break;
         case SDL_MOUSEBUTTONDOWN:
           if (e.button.button == SDL_BUTTON_LEFT) {
             pressedOnButton = Inside(box.Button, e.button.x - x, e.button.y - y);
@@ -352,10 +349,7 @@ void RunMessageBox(const BoxRequest& request) {
     }
     switch (e.type) {
       case SDL_KEYDOWN:
-        if (e.key.windowID == id) {
-          const SDL_Keycode k = e.key.keysym.sym;
-          done = k == SDLK_RETURN || k == SDLK_KP_ENTER || k == SDLK_SPACE || k == SDLK_ESCAPE;
-        }
+        if (e.key.windowID == id) done = DismissesTheBox(e.key.keysym.sym);
         break;
       case SDL_MOUSEBUTTONDOWN:
         if (e.button.windowID == id && e.button.button == SDL_BUTTON_LEFT) {
