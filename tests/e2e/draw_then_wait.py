@@ -10,7 +10,12 @@ millisecond: the toolkit presents within the display frame (17 ms), and
 `scripts/bench` prints that figure over many runs; on a loaded machine the
 presenting thread may get its processor a few milliseconds late.
 
-    draw_then_wait.py --program PATH MODE      MODE: sleep, busy or read
+On native Wayland (--wayland) the program is a client of weston, which runs on
+the private Xvfb with its X11 back end (as in wayland.py): the probe then reads
+the Xvfb's whole screen, which shows weston's composited output, repainted at
+weston's own frame rate.
+
+    draw_then_wait.py --program PATH [--wayland] MODE      MODE: sleep, busy or read
     draw_then_wait.py --list
 """
 import os
@@ -26,15 +31,25 @@ MODES = ["sleep", "busy", "read"]
 LIMIT_MS = 250
 
 
-def run(program, mode):
+def run(program, mode, on_wayland):
     with tempfile.TemporaryDirectory(prefix="korvel-draw-wait-") as work:
-        s = e2e.Session(program, work)
+        if on_wayland:
+            import wayland  # the Wayland harness beside this file
+            s = wayland.WaylandSession(program, work)
+        else:
+            s = e2e.Session(program, work)
         try:
             s.start_x()
-            s.start_wm()
+            if on_wayland:
+                s.start_weston()
+                # The program reaches only weston; its probe reads the X screen.
+                argv, env = [program, mode, s.display], s.demo_env()
+            else:
+                s.start_wm()
+                argv, env = [program, mode], s.env(SDL_VIDEODRIVER="x11")
             # "read": the terminal is a pipe that stays open and silent until the
             # program's own 1.5 s are over.
-            proc = subprocess.Popen([program, mode], env=s.env(SDL_VIDEODRIVER="x11"),
+            proc = subprocess.Popen(argv, env=env,
                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                     stderr=subprocess.PIPE, text=True)
             try:
@@ -56,7 +71,7 @@ def run(program, mode):
     seen = line.split("first_seen_ms=")[-1] if "first_seen_ms=" in line else "never"
     if proc.returncode != 0 or seen == "never" or float(seen) > LIMIT_MS:
         print(f"FAIL: the picture was not on the screen {LIMIT_MS} ms after drawing, "
-              f"while the program waited ({mode})")
+              f"while the program waited ({mode}{', on Wayland' if on_wayland else ''})")
         return 1
     print("PASS")
     return 0
@@ -68,7 +83,7 @@ def main(argv):
         return 0
     program = argv[argv.index("--program") + 1]
     mode = argv[-1]
-    return run(program, mode)
+    return run(program, mode, "--wayland" in argv)
 
 
 if __name__ == "__main__":

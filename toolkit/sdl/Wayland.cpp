@@ -7,10 +7,15 @@
 #include "toolkit/sdl/WaylandClient.h"
 
 #if KORVEL_HAS_WAYLAND
+#include <poll.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <set>
+#include <vector>
 
 // The interfaces' pointers (the functions' pointers are defined by the headers).
 #define KORVEL_DEFINE(name) const wl_interface* korvel_##name = nullptr;
@@ -46,6 +51,12 @@ const wl_registry_listener kNames = {OnGlobalName, OnGlobalGone};
 
 // SDL's connection, as its windows report it.
 wl_display* g_display = nullptr;
+
+// The windows' framebuffers (not the overlays'), for a presenter on another
+// thread. Never destroyed: exit handlers may run after static objects are gone.
+std::vector<std::pair<SDL_Window*, WaylandFramebuffer*>>& g_windows =
+    *new std::vector<std::pair<SDL_Window*, WaylandFramebuffer*>>();
+std::mutex& g_windowsMutex = *new std::mutex();
 
 }  // namespace
 
@@ -146,6 +157,23 @@ constexpr int kBuffers = 2;
 }  // namespace
 
 std::unique_ptr<WaylandFramebuffer> WaylandFramebuffer::For(SDL_Window* window) {
+  std::unique_ptr<WaylandFramebuffer> fb = Connect(window);
+  if (fb == nullptr) return nullptr;
+  fb->window_ = window;
+  const std::lock_guard<std::mutex> lock(g_windowsMutex);
+  g_windows.emplace_back(window, fb.get());
+  return fb;
+}
+
+WaylandFramebuffer* WaylandFramebuffer::Of(SDL_Window* window) {
+  const std::lock_guard<std::mutex> lock(g_windowsMutex);
+  for (const auto& [w, fb] : g_windows) {
+    if (w == window) return fb;
+  }
+  return nullptr;
+}
+
+std::unique_ptr<WaylandFramebuffer> WaylandFramebuffer::Connect(SDL_Window* window) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_WAYLAND) return nullptr;
@@ -175,7 +203,7 @@ std::unique_ptr<WaylandFramebuffer> WaylandFramebuffer::For(SDL_Window* window) 
 
 std::unique_ptr<WaylandFramebuffer> WaylandFramebuffer::Overlay(SDL_Window* window, std::int32_t x,
                                                                 std::int32_t y) {
-  std::unique_ptr<WaylandFramebuffer> fb = For(window);
+  std::unique_ptr<WaylandFramebuffer> fb = Connect(window);
   if (fb == nullptr || fb->compositor_ == nullptr || fb->subcompositor_ == nullptr) return nullptr;
   fb->parent_ = fb->surface_;
   fb->surface_ = wl_compositor_create_surface(fb->compositor_);
@@ -193,6 +221,10 @@ std::unique_ptr<WaylandFramebuffer> WaylandFramebuffer::Overlay(SDL_Window* wind
 }
 
 WaylandFramebuffer::~WaylandFramebuffer() {
+  if (window_ != nullptr) {
+    const std::lock_guard<std::mutex> lock(g_windowsMutex);
+    std::erase_if(g_windows, [this](const auto& entry) { return entry.second == this; });
+  }
   Release();
   if (subsurface_ != nullptr) {
     wl_subsurface_destroy(subsurface_);  // takes the overlay off the screen at once
@@ -243,14 +275,35 @@ bool WaylandFramebuffer::Allocate(std::int32_t width, std::int32_t height) {
   return true;
 }
 
+WaylandFramebuffer::Buffer* WaylandFramebuffer::FreeBuffer() {
+  for (int i = 0; i < kBuffers; ++i) {
+    if (!buffers_[i].Busy) return &buffers_[i];
+  }
+  return nullptr;
+}
+
+void WaylandFramebuffer::ReadEvents() {
+  // Announced first, so that no other thread reads meanwhile; a queue of ours
+  // that already holds events has nothing to wait for.
+  if (wl_display_prepare_read_queue(display_, queue_) != 0) return;
+  pollfd p{wl_display_get_fd(display_), POLLIN, 0};
+  if (poll(&p, 1, 0) > 0) {
+    wl_display_read_events(display_);  // a broken connection is noticed by the pump
+  } else {
+    wl_display_cancel_read(display_);
+  }
+}
+
 bool WaylandFramebuffer::Present(const Bitmap& pic, const TRect& part, std::int32_t width,
-                                 std::int32_t height) {
+                                 std::int32_t height, bool readEvents) {
   if (width <= 0 || height <= 0) return true;
   wl_display_dispatch_queue_pending(display_, queue_);  // releases read by SDL's pump
   if ((width != width_ || height != height_) && !Allocate(width, height)) return true;
-  Buffer* free = nullptr;
-  for (int i = 0; i < kBuffers && free == nullptr; ++i) {
-    if (!buffers_[i].Busy) free = &buffers_[i];
+  Buffer* free = FreeBuffer();
+  if (free == nullptr && readEvents) {
+    ReadEvents();
+    wl_display_dispatch_queue_pending(display_, queue_);
+    free = FreeBuffer();
   }
   if (free == nullptr) return false;
   const TRect bounds{0, 0, width, height};
@@ -293,12 +346,13 @@ bool ProbeWayland(std::string& reason) {
 }
 bool WaylandConnectionLost() { return false; }
 std::unique_ptr<WaylandFramebuffer> WaylandFramebuffer::For(SDL_Window*) { return nullptr; }
+WaylandFramebuffer* WaylandFramebuffer::Of(SDL_Window*) { return nullptr; }
 std::unique_ptr<WaylandFramebuffer> WaylandFramebuffer::Overlay(SDL_Window*, std::int32_t,
                                                                 std::int32_t) {
   return nullptr;
 }
 WaylandFramebuffer::~WaylandFramebuffer() = default;
-bool WaylandFramebuffer::Present(const Bitmap&, const TRect&, std::int32_t, std::int32_t) {
+bool WaylandFramebuffer::Present(const Bitmap&, const TRect&, std::int32_t, std::int32_t, bool) {
   return true;
 }
 }  // namespace tk::sdl

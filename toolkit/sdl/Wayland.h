@@ -46,18 +46,32 @@ class WaylandFramebuffer {
   WaylandFramebuffer(const WaylandFramebuffer&) = delete;
   WaylandFramebuffer& operator=(const WaylandFramebuffer&) = delete;
 
+  // The framebuffer For() made for `window`, while it lives; nullptr otherwise.
+  static WaylandFramebuffer* Of(SDL_Window* window);
+
   // Puts `part` of the picture on the window, whose surface is width x height
   // (the picture may be larger). A new size gets new buffers filled from the
   // picture. False when the compositor still holds every buffer: nothing was
   // sent, and the caller presents again later.
-  bool Present(const Bitmap& picture, const TRect& part, std::int32_t width, std::int32_t height);
+  //
+  // SDL's event pump reads the connection and so brings the compositor's
+  // releases of our buffers. A caller on another thread, while SDL's thread does
+  // not pump, passes `readEvents`: with every buffer still held, what the
+  // compositor has sent is read here, without waiting (the releases come to our
+  // own queue, the rest waits in SDL's for its next pump).
+  bool Present(const Bitmap& picture, const TRect& part, std::int32_t width, std::int32_t height,
+               bool readEvents = false);
 
   struct Buffer;
 
  private:
   WaylandFramebuffer() = default;
+  static std::unique_ptr<WaylandFramebuffer> Connect(SDL_Window* window);
   bool Allocate(std::int32_t width, std::int32_t height);
   void Release();
+  Buffer* FreeBuffer();
+  // Reads what the compositor has sent, if anything, without waiting.
+  void ReadEvents();
 
   wl_display* display_ = nullptr;
   wl_surface* surface_ = nullptr;
@@ -71,6 +85,7 @@ class WaylandFramebuffer {
   void* memory_ = nullptr;
   std::size_t memorySize_ = 0;
   std::unique_ptr<Buffer[]> buffers_;
+  SDL_Window* window_ = nullptr;  // the window For() made this for (not an overlay's)
 };
 
 }  // namespace tk::sdl

@@ -18,6 +18,10 @@
   X(wl_display_flush)                  \
   X(wl_display_roundtrip_queue)        \
   X(wl_display_dispatch_queue_pending) \
+  X(wl_display_prepare_read_queue)     \
+  X(wl_display_read_events)            \
+  X(wl_display_cancel_read)            \
+  X(wl_display_get_fd)                 \
   X(wl_display_create_queue)           \
   X(wl_event_queue_destroy)            \
   X(wl_proxy_marshal_flags)            \
@@ -48,6 +52,10 @@
 #define wl_display_roundtrip_queue (*korvel_wl_display_roundtrip_queue)
 #define wl_display_dispatch_queue_pending (*korvel_wl_display_dispatch_queue_pending)
 #define wl_display_create_queue (*korvel_wl_display_create_queue)
+#define wl_display_prepare_read_queue (*korvel_wl_display_prepare_read_queue)
+#define wl_display_read_events (*korvel_wl_display_read_events)
+#define wl_display_cancel_read (*korvel_wl_display_cancel_read)
+#define wl_display_get_fd (*korvel_wl_display_get_fd)
 #define wl_event_queue_destroy (*korvel_wl_event_queue_destroy)
 #define wl_proxy_marshal_flags (*korvel_wl_proxy_marshal_flags)
 #define wl_proxy_add_listener (*korvel_wl_proxy_add_listener)

@@ -4,7 +4,10 @@
 // connection every quarter millisecond from the last disc on, and prints when all five
 // were first on the screen:
 //   probe mode=<mode> first_seen_ms=<ms after the last disc, or never>
-// Usage: draw_then_wait sleep|busy|read
+// Usage: draw_then_wait sleep|busy|read [SCREEN]
+// With SCREEN (an X display such as :5) the program's window is not an X window
+// of that display: the probe reads that display's whole screen instead (a Wayland
+// compositor's output shown there, say) and looks for the discs' red pixels.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -55,18 +58,36 @@ bool DiscsSeen(Display* d, ::Window w) {
   return all;
 }
 
-void Probe(const std::string& mode, Clock::time_point drawn) {
-  Display* d = XOpenDisplay(nullptr);
+// Whether the whole screen shows the five discs: as many pure red pixels as five
+// discs of radius 40 have, less a cursor over one (four have too few), wherever
+// the window is.
+bool DiscsOnScreen(Display* d, ::Window root) {
+  XWindowAttributes a{};
+  if (XGetWindowAttributes(d, root, &a) == 0) return false;
+  XImage* img = XGetImage(d, root, 0, 0, static_cast<unsigned>(a.width),
+                          static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
+  if (img == nullptr) return false;
+  long red = 0;
+  for (int y = 0; y < a.height; ++y) {
+    for (int x = 0; x < a.width; ++x) red += (XGetPixel(img, x, y) & 0xFFFFFF) == 0xFF0000;
+  }
+  XDestroyImage(img);
+  return red >= kDiscs * 4400;
+}
+
+void Probe(const std::string& mode, const char* screen, Clock::time_point drawn) {
+  Display* d = XOpenDisplay(screen);
   if (d == nullptr) {
     std::printf("probe mode=%s error=no-display\n", mode.c_str());
     return;
   }
-  const ::Window w = FindByName(d, DefaultRootWindow(d), "Korvel Version 2.3.2");
-  // Reads the window back every quarter millisecond for 1 s (the program waits
-  // 1.5 s).
+  const ::Window w = screen != nullptr ? DefaultRootWindow(d)
+                                       : FindByName(d, DefaultRootWindow(d), "Korvel Version 2.3.2");
+  // Reads the window back every quarter millisecond (as often as a read of the
+  // whole screen allows) for 1 s (the program waits 1.5 s).
   std::string first = "never";
-  for (int i = 0; w != 0 && i < 4000; ++i) {
-    if (DiscsSeen(d, w)) {
+  for (int i = 0; w != 0 && Clock::now() < drawn + std::chrono::seconds(1); ++i) {
+    if (screen != nullptr ? DiscsOnScreen(d, w) : DiscsSeen(d, w)) {
       const auto us =
           std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - drawn).count();
       first = std::to_string(us / 1000.0);
@@ -83,6 +104,7 @@ void Probe(const std::string& mode, Clock::time_point drawn) {
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "sleep";
+  const char* screenDisplay = argc > 2 ? argv[2] : nullptr;
   Bildschirm* screen = new Bildschirm();
   Buntstift* pen = new Buntstift();
   pen->SetColor(10);  // red
@@ -92,7 +114,7 @@ int main(int argc, char** argv) {
     pen->DrawCircle(40);
   }
   const Clock::time_point drawn = Clock::now();
-  std::thread probe(Probe, mode, drawn);
+  std::thread probe(Probe, mode, screenDisplay, drawn);
   const auto until = drawn + std::chrono::milliseconds(1500);
   if (mode == "sleep") {
     std::this_thread::sleep_until(until);
