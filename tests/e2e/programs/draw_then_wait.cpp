@@ -81,8 +81,9 @@ void Probe(const std::string& mode, const char* screen, Clock::time_point drawn)
     std::printf("probe mode=%s error=no-display\n", mode.c_str());
     return;
   }
-  const ::Window w = screen != nullptr ? DefaultRootWindow(d)
-                                       : FindByName(d, DefaultRootWindow(d), "Korvel Version 2.3.2");
+  const ::Window w = screen != nullptr
+                         ? DefaultRootWindow(d)
+                         : FindByName(d, DefaultRootWindow(d), "Korvel Version 2.3.2");
   // Reads the window back every quarter millisecond (as often as a read of the
   // whole screen allows) for 1 s (the program waits 1.5 s).
   std::string first = "never";
