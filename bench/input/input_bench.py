@@ -11,10 +11,17 @@
 
     input_bench.py --build DIR [--presses N] [--demo-seconds S] [--loop-seconds S]
 
+With --wayland RUNTIME_DIR/SOCKET only the input latency is measured, on native
+Wayland: DISPLAY is then the X server that weston (its X11 back end) runs on;
+xdotool sends the input there, weston passes it on to its focused client, the
+library's query loops (SDL's Wayland driver) or a plain Wayland client (the
+floor, on the client library alone).
+
 Prints one line per figure: "<name> <value> <unit>".
 """
 import argparse
 import os
+import re
 import select
 import statistics
 import subprocess
@@ -131,13 +138,92 @@ def demo_share(demo, seconds):
     return 100.0 * used / wall
 
 
+class WaylandReceiver(Receiver):
+    """A receiver that is a client of the weston at `socket` (a path); input goes
+    to weston's X window, which weston passes on to its focused client."""
+
+    def __init__(self, argv, socket):
+        env = dict(os.environ)
+        env.pop("DISPLAY", None)  # the program must reach weston alone
+        env.update(SDL_VIDEODRIVER="wayland", XDG_RUNTIME_DIR=os.path.dirname(socket),
+                   WAYLAND_DISPLAY=os.path.basename(socket))
+        self.proc = subprocess.Popen(argv, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                     stdin=subprocess.DEVNULL, env=env)
+        self.buf = b""
+        if self.line(20.0) != "ready":
+            raise RuntimeError(f"{argv[0]} did not start on {socket}")
+        found = re.search(r'^\s*(0x[0-9a-f]+) "Weston Compositor',
+                          x("xwininfo", "-root", "-children").stdout, re.M)
+        if not found:
+            raise RuntimeError("no weston window on the X server")
+        self.window = found.group(1)
+        # The client is maximised: the middle of weston's output is on it, and
+        # the X pointer there makes weston's window the keyboard's target. The
+        # pointer moves there anew: weston tells a new surface that the pointer
+        # is on it only when the pointer moves.
+        geometry = x("xdotool", "getwindowgeometry", "--shell", self.window).stdout
+        size = dict(line.split("=", 1) for line in geometry.split() if "=" in line)
+        cx, cy = int(size.get("WIDTH", 800)) // 2, int(size.get("HEIGHT", 600)) // 2
+        self.centre = (cx, cy)
+        for dx in (40, 0):
+            x("xdotool", "mousemove", "--window", self.window, str(cx + dx), str(cy + dx))
+            time.sleep(0.1)
+        time.sleep(0.3)
+        self.drain()
+
+    def reach_with_clicks(self):
+        """Clicks until one is seen (or gives up after a few): a window that
+        weston maximises after showing it has the pointer over it only once the
+        pointer moves again."""
+        cx, cy = self.centre
+        for attempt in range(1, 6):
+            x("xdotool", "mousemove", "--window", self.window, str(cx + 40 * attempt), str(cy))
+            x("xdotool", "mousemove", "--window", self.window, str(cx), str(cy))
+            time.sleep(0.1)
+            x("xdotool", "click", "1")
+            seen = self.line(0.5)
+            time.sleep(0.3)  # past the double-click time
+            self.drain()
+            if seen is not None:
+                return
+        print("note: no warm-up click reached the window", file=sys.stderr)
+
+
+def wayland_latency(a, socket):
+    """Key and click latency on native Wayland, the library's query loops beside
+    a plain Wayland client."""
+    korvel = os.path.join(a.build, "bench", "korvel-input-receiver")
+    plain = os.path.join(a.build, "bench", "korvel-wayland-receiver")
+    for name, argv in (("wayland-client", [plain]), ("korvel-wayland", [korvel, "keys"]),
+                       ("korvel-wayland", [korvel, "clicks"])):
+        kinds = ("key", "click") if argv == [plain] else \
+            (("key",) if argv[-1] == "keys" else ("click",))
+        r = WaylandReceiver(argv, socket)
+        try:
+            for kind in kinds:
+                if kind == "click":
+                    r.reach_with_clicks()
+                v = latencies(r, kind, a.presses)
+                if not v:
+                    print(f"latency[{name},{kind}] none_seen")
+                    continue
+                print(f"latency[{name},{kind}] median {statistics.median(v):.2f} ms "
+                      f"p90 {p90(v):.2f} ms n {len(v)}")
+        finally:
+            r.stop()
+    return 0
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--build", required=True)
     ap.add_argument("--presses", type=int, default=50)
     ap.add_argument("--demo-seconds", type=float, default=10)
     ap.add_argument("--loop-seconds", type=float, default=5)
+    ap.add_argument("--wayland", metavar="SOCKET", help="weston's socket: latency on Wayland")
     a = ap.parse_args()
+    if a.wayland:
+        return wayland_latency(a, a.wayland)
     korvel = os.path.join(a.build, "bench", "korvel-input-receiver")
     xlib = os.path.join(a.build, "bench", "korvel-xlib-receiver")
     demo = os.path.join(a.build, "demo", "korvel-demo")

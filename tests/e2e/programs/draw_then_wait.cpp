@@ -12,6 +12,7 @@
 #include <X11/Xutil.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -69,7 +70,12 @@ bool DiscsOnScreen(Display* d, ::Window root) {
   if (img == nullptr) return false;
   long red = 0;
   for (int y = 0; y < a.height; ++y) {
-    for (int x = 0; x < a.width; ++x) red += (XGetPixel(img, x, y) & 0xFFFFFF) == 0xFF0000;
+    if (img->bits_per_pixel == 32) {  // the pixels themselves: a read per pixel is slow
+      const auto* row = reinterpret_cast<const std::uint32_t*>(img->data + y * img->bytes_per_line);
+      for (int x = 0; x < a.width; ++x) red += (row[x] & 0xFFFFFF) == 0xFF0000;
+    } else {
+      for (int x = 0; x < a.width; ++x) red += (XGetPixel(img, x, y) & 0xFFFFFF) == 0xFF0000;
+    }
   }
   XDestroyImage(img);
   return red >= kDiscs * 4400;
