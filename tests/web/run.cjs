@@ -432,6 +432,16 @@ const cases = {
     h.check((await h.exitCode(tab)) === 0, 'exit code is not 0');
   },
 
+  // Sleeps in a static initialiser and in an exit handler, where the browser
+  // cannot be given its turn, still sleep, and the program runs in order.
+  async sleep_outside_main(ctx) {
+    const tab = await ctx.open('tests/web/pages/sleep_outside_main.html', 400, 300);
+    h.check((await h.exitCode(tab)) === 0, 'exit code is not 0');
+    const said = ctx.log.filter((l) => / slept|main ran/.test(l));
+    const expected = ['the initialiser slept', 'main ran after the initialiser: yes', 'the exit handler slept'];
+    h.check(JSON.stringify(said) === JSON.stringify(expected), `the program said ${JSON.stringify(said)}`);
+  },
+
   // A deep recursion that pumps at every level survives the browser's turns.
   async deep_recursion(ctx) {
     const tab = await ctx.open('tests/web/pages/deep_recursion.html', 400, 300);
