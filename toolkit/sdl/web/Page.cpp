@@ -219,10 +219,32 @@ void WakeUp() { korvel_wake_up(); }
 
 namespace {
 
-// Sleeps until `ns` or until input arrives (true then). What was drawn goes to
-// the canvas once its frame has passed: at once, or in the middle of the sleep,
-// so the page paints it within the frame however long the sleep is.
-bool SleepPresenting(std::int64_t ns) {
+// A page's timers, once nested, fire no sooner than 4 ms after they were set,
+// and mostly up to a millisecond late.
+constexpr std::int64_t kTimerFloorNs = 4'000'000;
+constexpr std::int64_t kTimerLateNs = 1'500'000;
+
+// Waits until `ns`. A wait for input sleeps on a timer that input ends early
+// (true then). A wait `toTheEnd` is a program's sleep: it sleeps on a timer
+// until a little before its time and passes the rest in turns, so it ends on
+// time, and a sleep shorter than the timers' 4 ms takes its own time, not theirs.
+bool Wait(std::int64_t ns, bool toTheEnd) {
+  for (;;) {
+    const std::int64_t left = ns - NowNs();
+    if (left <= 0) return false;
+    if (!toTheEnd) return korvel_sleep(static_cast<double>(left) / 1e6) != 0;
+    if (left >= kTimerFloorNs + kTimerLateNs) {
+      korvel_sleep(static_cast<double>(left - kTimerLateNs) / 1e6);
+    } else {
+      korvel_turn();
+    }
+  }
+}
+
+// Sleeps until `ns` (see Wait). What was drawn goes to the canvas once its
+// frame has passed: at once, or in the middle of the sleep, so the page paints
+// it within the frame however long the sleep is.
+bool SleepPresenting(std::int64_t ns, bool toTheEnd) {
   Window* w = MainWindow();
   bool woken = false;
   for (;;) {
@@ -239,7 +261,7 @@ bool SleepPresenting(std::int64_t ns) {
       }
     }
     if (wake <= now) break;
-    woken = korvel_sleep(static_cast<double>(wake - now) / 1e6) != 0;
+    woken = Wait(wake, toTheEnd);
     if (woken || !presentAtWake) break;
   }
   g_lastTurnNs = NowNs();
@@ -251,17 +273,12 @@ bool SleepPresenting(std::int64_t ns) {
 
 }  // namespace
 
-void SleepUntil(std::int64_t ns) { SleepPresenting(ns); }
+void SleepUntil(std::int64_t ns) { SleepPresenting(ns, false); }
 
 bool InMain() { return korvel_in_main() != 0; }
 
-void Pause(std::int64_t untilNs) {
-  // Input ends a sleep early; here it only waits in SDL's queue for the pump.
-  // A long sleep's timer may also end early (see korvel_sleep).
-  do {
-    SleepPresenting(untilNs);
-  } while (NowNs() < untilNs);
-}
+// Input that arrives meanwhile waits in SDL's queue for the next pump.
+void Pause(std::int64_t untilNs) { SleepPresenting(untilNs, true); }
 
 void ShowBeforeBlocking() {
   if (Window* w = MainWindow()) {

@@ -40,8 +40,9 @@ void WakeUp();
 // those and goes on as soon as they return).
 bool InMain();
 // The program sleeps until `untilNs` on the monotonic clock (the C library's
-// and SDL's sleeps): as SleepUntil, but to the end; input that arrives
-// meanwhile waits in SDL's queue for the next pump.
+// and SDL's sleeps): as SleepUntil, but to the end and on time, also for less
+// than a timer's 4 ms; input that arrives meanwhile waits in SDL's queue for
+// the next pump.
 void Pause(std::int64_t untilNs);
 // The program is about to keep the browser from painting (a read of the
 // terminal, which the page asks for in a modal prompt): presents what was drawn
