@@ -413,6 +413,26 @@ const cases = {
     }
   },
 
+  // The sleeps' answers to bad times, as Linux gives them (EINVAL is 28 here),
+  // and an absolute time already past, which returns at once (emscripten's
+  // own took it for a duration: a past time of the real-time clock slept for
+  // some 56 years).
+  async sleep_errors(ctx) {
+    const tab = await ctx.open('tests/web/pages/sleep_errors.html', 400, 300);
+    h.check((await h.exitCode(tab)) === 0, 'exit code is not 0');
+    const EINVAL = 28;
+    const expected = [
+      ['nanosleep_ns_too_big', -1, EINVAL], ['nanosleep_ns_negative', -1, EINVAL],
+      ['nanosleep_sec_negative', -1, EINVAL], ['nanosleep_null', -1, EINVAL], ['nanosleep_zero', 0, 0],
+      ['clock_nanosleep_ns_too_big', EINVAL, 0], ['clock_nanosleep_thread_clock', EINVAL, 0],
+      ['clock_nanosleep_abs_negative', EINVAL, 0], ['clock_nanosleep_abs_past', 0, 0],
+      ['clock_nanosleep_abs_zero', 0, 0],
+    ].map((c) => c.join(' '));
+    const said = ctx.log.filter((l) => /^(clock_)?nanosleep_/.test(l));
+    h.check(JSON.stringify(said) === JSON.stringify(expected),
+      `the sleeps answered\n  ${said.join('\n  ')}\nnot\n  ${expected.join('\n  ')}`);
+  },
+
   // A program that draws and then reads the terminal (the page asks for each
   // line in a prompt, which keeps it from painting): what was drawn before
   // each read is on the page when the prompt opens, and each line read takes

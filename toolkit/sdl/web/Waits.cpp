@@ -36,8 +36,9 @@ constexpr std::int64_t kMaxSleepSeconds = 1'000'000'000;
 // 0 or the error number. Only inside main is the browser given its turn;
 // elsewhere the sleep is emscripten's own.
 int SleepFor(clockid_t clock, bool absolute, const timespec* req) {
-  if (req == nullptr || req->tv_nsec < 0 || req->tv_nsec > 999'999'999) return EINVAL;
-  if (!absolute && req->tv_sec < 0) return EINVAL;
+  if (req == nullptr || req->tv_sec < 0 || req->tv_nsec < 0 || req->tv_nsec > 999'999'999) {
+    return EINVAL;
+  }
   if (clock == CLOCK_THREAD_CPUTIME_ID) return EINVAL;
   std::int64_t sec = req->tv_sec;
   std::int64_t nsec = req->tv_nsec;
