@@ -2,7 +2,8 @@
 // program leaves the library (sleeps, busy-waits on its own clock, or reads the
 // terminal). A probe thread reads the window back from the X server over its own
 // connection every quarter millisecond from the last disc on, and prints when all five
-// were first on the screen:
+// were first on the screen, read in whatever pixel layout the window has:
+//   window depth=<the window's depth> masks=<its visual's red,green,blue masks>
 //   probe mode=<mode> first_seen_ms=<ms after the last disc, or never>
 // Usage: draw_then_wait sleep|busy|read [SCREEN]
 // With SCREEN (an X display such as :5) the program's window is not an X window
@@ -45,23 +46,29 @@ constexpr int kDiscY = 200;
   return found;
 }
 
+// Whether a pixel read back from the window is pure red in the window's own
+// layout (any depth, channel order and width): the red channel full, the others
+// empty.
+bool IsRed(unsigned long pixel, const Visual* v) {
+  return (pixel & v->red_mask) == v->red_mask && (pixel & v->green_mask) == 0 &&
+         (pixel & v->blue_mask) == 0;
+}
+
 // Whether every disc's centre is red on the screen: one read of the row through
 // the centres.
-bool DiscsSeen(Display* d, ::Window w) {
+bool DiscsSeen(Display* d, ::Window w, const Visual* v) {
   const int left = DiscX(0), width = DiscX(kDiscs - 1) - left + 1;
   XImage* img = XGetImage(d, w, left, kDiscY, static_cast<unsigned>(width), 1, AllPlanes, ZPixmap);
   if (img == nullptr) return false;
   bool all = true;
-  for (int i = 0; i < kDiscs; ++i) {
-    all = all && (XGetPixel(img, DiscX(i) - left, 0) & 0xFFFFFF) == 0xFF0000;
-  }
+  for (int i = 0; i < kDiscs; ++i) all = all && IsRed(XGetPixel(img, DiscX(i) - left, 0), v);
   XDestroyImage(img);
   return all;
 }
 
-// Whether the whole screen shows the five discs: as many pure red pixels as five
-// discs of radius 40 have, less a cursor over one (four have too few), wherever
-// the window is.
+// Whether the whole screen (24-bit 0x00RRGGBB) shows the five discs: as many pure
+// red pixels as five discs of radius 40 have, less a cursor over one (four have
+// too few), wherever the window is.
 bool DiscsOnScreen(Display* d, ::Window root) {
   XWindowAttributes a{};
   if (XGetWindowAttributes(d, root, &a) == 0) return false;
@@ -81,20 +88,51 @@ bool DiscsOnScreen(Display* d, ::Window root) {
   return red >= kDiscs * 4400;
 }
 
-void Probe(const std::string& mode, const char* screen, Clock::time_point drawn) {
+// The screen of another display's root window, read every millisecond or as
+// often as a read of the whole screen allows, for 1 s.
+std::string FirstOnScreen(const char* screen, Clock::time_point drawn) {
   Display* d = XOpenDisplay(screen);
+  if (d == nullptr) return "error=no-display";
+  std::string first = "never";
+  for (int i = 0; Clock::now() < drawn + std::chrono::seconds(1); ++i) {
+    if (DiscsOnScreen(d, DefaultRootWindow(d))) {
+      const auto us =
+          std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - drawn).count();
+      first = std::to_string(us / 1000.0);
+      break;
+    }
+    std::this_thread::sleep_until(drawn + std::chrono::milliseconds(i + 1));
+  }
+  XCloseDisplay(d);
+  return "first_seen_ms=" + first;
+}
+
+void Probe(const std::string& mode, const char* screen, Clock::time_point drawn) {
+  if (screen != nullptr) {
+    std::printf("probe mode=%s %s\n", mode.c_str(), FirstOnScreen(screen, drawn).c_str());
+    std::fflush(stdout);
+    return;
+  }
+  Display* d = XOpenDisplay(nullptr);
   if (d == nullptr) {
     std::printf("probe mode=%s error=no-display\n", mode.c_str());
     return;
   }
-  const ::Window w = screen != nullptr
-                         ? DefaultRootWindow(d)
-                         : FindByName(d, DefaultRootWindow(d), "Korvel Version 2.3.2");
-  // Reads the window back every quarter millisecond (as often as a read of the
-  // whole screen allows) for 1 s (the program waits 1.5 s).
+  const ::Window w = FindByName(d, DefaultRootWindow(d), "Korvel Version 2.3.2");
+  XWindowAttributes a{};
+  if (w == 0 || XGetWindowAttributes(d, w, &a) == 0 || a.visual == nullptr) {
+    std::printf("probe mode=%s error=no-window\n", mode.c_str());
+    std::fflush(stdout);
+    XCloseDisplay(d);
+    return;
+  }
+  std::printf("window depth=%d masks=%#lx,%#lx,%#lx\n", a.depth, a.visual->red_mask,
+              a.visual->green_mask, a.visual->blue_mask);
+  // Reads the window back every quarter millisecond for 1 s (the program waits
+  // 1.5 s).
   std::string first = "never";
-  for (int i = 0; w != 0 && Clock::now() < drawn + std::chrono::seconds(1); ++i) {
-    if (screen != nullptr ? DiscsOnScreen(d, w) : DiscsSeen(d, w)) {
+  for (int i = 0; i < 4000; ++i) {
+    if (DiscsSeen(d, w, a.visual)) {
       const auto us =
           std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - drawn).count();
       first = std::to_string(us / 1000.0);
