@@ -180,7 +180,11 @@ class WaylandReceiver(Receiver):
             x("xdotool", "mousemove", "--window", self.window, str(cx + 40 * attempt), str(cy))
             x("xdotool", "mousemove", "--window", self.window, str(cx), str(cy))
             time.sleep(0.1)
-            x("xdotool", "click", "1")
+            # Held as the measured clicks are: a loop over Maus::Poll sees the
+            # button's state, not the click.
+            x("xdotool", "mousedown", "1")
+            time.sleep(0.05)
+            x("xdotool", "mouseup", "1")
             seen = self.line(0.5)
             time.sleep(0.3)  # past the double-click time
             self.drain()
