@@ -158,28 +158,33 @@ class WaylandReceiver(Receiver):
             raise RuntimeError("no weston window on the X server")
         self.window = found.group(1)
         # The client is maximised: the middle of weston's output is on it, and
-        # the X pointer there makes weston's window the keyboard's target. The
-        # pointer moves there anew: weston tells a new surface that the pointer
-        # is on it only when the pointer moves.
+        # the X pointer there makes weston's window the keyboard's target.
         geometry = x("xdotool", "getwindowgeometry", "--shell", self.window).stdout
         size = dict(line.split("=", 1) for line in geometry.split() if "=" in line)
-        cx, cy = int(size.get("WIDTH", 800)) // 2, int(size.get("HEIGHT", 600)) // 2
-        self.centre = (cx, cy)
-        for dx in (40, 0):
-            x("xdotool", "mousemove", "--window", self.window, str(cx + dx), str(cy + dx))
-            time.sleep(0.1)
+        self.width = int(size.get("WIDTH", 800))
+        self.centre = (self.width // 2, int(size.get("HEIGHT", 600)) // 2)
+        self.point_at_centre()
         time.sleep(0.3)
         self.drain()
 
-    def reach_with_clicks(self):
-        """Clicks until one is seen (or gives up after a few): a window that
-        weston maximises after showing it has the pointer over it only once the
-        pointer moves again."""
+    def point_at_centre(self, dx=0):
+        """Puts weston's pointer at the middle of its output (dx to the right).
+        weston's X11 back end moves its own pointer by the X pointer's motion
+        from where that entered its window, and its pointer drifts off from the
+        X pointer's over many moves: the X pointer leaves weston's window (the X
+        screen is wider) and enters it anew where weston's pointer is to be,
+        which also tells a new surface that the pointer is on it."""
         cx, cy = self.centre
-        for attempt in range(1, 6):
-            x("xdotool", "mousemove", "--window", self.window, str(cx + 40 * attempt), str(cy))
-            x("xdotool", "mousemove", "--window", self.window, str(cx), str(cy))
-            time.sleep(0.1)
+        x("xdotool", "mousemove", "--window", self.window, str(self.width + 16), str(cy))
+        x("xdotool", "mousemove", "--window", self.window, str(cx + dx), str(cy))
+        time.sleep(0.1)
+
+    def reach_with_clicks(self):
+        """Clicks until one is seen (or gives up after a few), the pointer put
+        anew before each: weston's pointer may have drifted meanwhile, or the
+        window been maximised only after it was shown."""
+        for attempt in range(5):
+            self.point_at_centre(40 * attempt)
             # Held as the measured clicks are: a loop over Maus::Poll sees the
             # button's state, not the click.
             x("xdotool", "mousedown", "1")
