@@ -21,9 +21,9 @@
 #ifdef __EMSCRIPTEN__
 #include "toolkit/sdl/web/Page.h"
 #endif
+#include "toolkit/sdl/Presenter.h"
 #include "toolkit/sdl/VideoDriver.h"
 #include "toolkit/sdl/Wayland.h"
-#include "toolkit/sdl/X11Presenter.h"
 
 namespace tk::sdl {
 
@@ -304,9 +304,9 @@ void Window::Show(bool waitForMaximized) {
   }
   shown_ = true;
   if (presenter_ == nullptr) {
-    presenter_ = X11Presenter::Start(*this, window_);
+    presenter_ = Presenter::Start(*this, window_);
     if (presenter_ != nullptr) {
-      surface_.SetOnFirstChange([](void* p) { static_cast<X11Presenter*>(p)->Arm(); },
+      surface_.SetOnFirstChange([](void* p) { static_cast<Presenter*>(p)->Arm(); },
                                 presenter_.get());
     }
   }
@@ -449,13 +449,21 @@ void Window::PresentForHelper() {
                           .Intersected(surface_.Picture().Bounds())
                           .Intersected({0, 0, clientWidth_, clientHeight_});
   const std::int64_t waitedSince = surface_.FirstChangeNs();
+  if (dirty.Empty() || !shown_) {
+    Presented(now);
+    return;
+  }
+  // An output that cannot take the picture now (a compositor holding every
+  // buffer) leaves the change waiting, and the presenter tries again.
+  if (!presenter_->Put(surface_.Picture(), dirty)) {
+    presenter_->SetDue(now + platform::CoarseStepNs());
+    return;
+  }
   Presented(now);
-  if (dirty.Empty() || !shown_) return;
   ++g_stats.Presents;
   g_stats.Pixels += static_cast<std::uint64_t>(dirty.Right - dirty.Left) *
                     static_cast<std::uint64_t>(dirty.Bottom - dirty.Top);
   g_stats.MaxLatencyNs = std::max(g_stats.MaxLatencyNs, now - waitedSince);
-  presenter_->Put(surface_.Picture(), dirty);
 }
 
 std::int64_t Window::NsUntilPresentDue() const {

@@ -41,7 +41,7 @@ bool CopyToWindow(SDL_Window* window, const Bitmap& picture, const TRect& part);
 // Destroys a window made for a picture, with what was kept to show it.
 void DestroyWindow(SDL_Window* window);
 
-class X11Presenter;
+class Presenter;
 
 class Window {
  public:
@@ -106,7 +106,7 @@ class Window {
   bool maximizeWhenShown_ = false;
   bool warnedNoMemory_ = false;
   bool shown_ = false;
-  std::unique_ptr<X11Presenter> presenter_;
+  std::unique_ptr<Presenter> presenter_;
   // After a present: nothing pending, the next one a frame away.
   void Presented(std::int64_t preciseNs);
 };

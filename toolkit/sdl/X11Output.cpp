@@ -1,13 +1,11 @@
-#include "toolkit/sdl/X11Presenter.h"
+#include "toolkit/sdl/X11Output.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
 
 #include <cstring>
 
-#include "toolkit/ToolkitLock.h"
 #include "toolkit/platform/Platform.h"
-#include "toolkit/sdl/Window.h"
 
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/Xlib.h>
@@ -48,14 +46,15 @@ struct Xlib {
   }
 };
 
-struct X11Presenter::Connection {
+class X11Output final : public PresenterOutput {
+ public:
   Xlib x;
   ::Display* display = nullptr;
   ::Window window = 0;
   ::Visual* visual = nullptr;
   GC gc = nullptr;
 
-  ~Connection() {
+  ~X11Output() override {
     if (display == nullptr) return;
     if (gc != nullptr) x.freeGC(display, gc);
     x.closeDisplay(display);
@@ -80,16 +79,18 @@ struct X11Presenter::Connection {
     visual = a.visual;
     return bpp32;
   }
+
+  bool Put(const Bitmap& picture, const TRect& part) override;
 };
 
-std::unique_ptr<X11Presenter> X11Presenter::Start(Window& window, SDL_Window* sdlWindow) {
+std::unique_ptr<PresenterOutput> StartX11Output(SDL_Window* sdlWindow) {
   const char* driver = SDL_GetCurrentVideoDriver();
   if (driver == nullptr || std::strcmp(driver, "x11") != 0) return nullptr;
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (SDL_GetWindowWMInfo(sdlWindow, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11)
     return nullptr;
-  auto c = std::make_unique<Connection>();
+  auto c = std::make_unique<X11Output>();
   if (!c->x.Load()) return nullptr;
   c->display = c->x.openDisplay(c->x.displayString(info.info.x11.display));
   if (c->display == nullptr) return nullptr;
@@ -97,19 +98,18 @@ std::unique_ptr<X11Presenter> X11Presenter::Start(Window& window, SDL_Window* sd
   if (!c->VisualIsOurs()) return nullptr;
   c->gc = c->x.createGC(c->display, c->window, 0, nullptr);
   if (c->gc == nullptr) return nullptr;
-  detail::ToolkitLock::Prepare();
-  return std::unique_ptr<X11Presenter>(new X11Presenter(window, std::move(c)));
+  return c;
 }
 
-void X11Presenter::Put(const Bitmap& picture, const TRect& part) {
-  Connection& c = *connection_;
+bool X11Output::Put(const Bitmap& picture, const TRect& part) {
+  X11Output& c = *this;
   // The image borrows the picture's pixels; only its header is freed.
   XImage* image =
       c.x.createImage(c.display, c.visual, 24, ZPixmap, 0,
                       reinterpret_cast<char*>(const_cast<std::uint32_t*>(picture.Row(0))),
                       static_cast<unsigned>(picture.Width()),
                       static_cast<unsigned>(picture.Height()), 32, picture.Width() * 4);
-  if (image == nullptr) return;
+  if (image == nullptr) return false;
   image->byte_order = LSBFirst;  // the pixels as this processor stores them
   c.x.putImage(c.display, c.window, c.gc, image, part.Left, part.Top, part.Left, part.Top,
                static_cast<unsigned>(part.Right - part.Left),
@@ -118,59 +118,13 @@ void X11Presenter::Put(const Bitmap& picture, const TRect& part) {
   c.x.sync(c.display, False);
   image->data = nullptr;
   XDestroyImage(image);
+  return true;
 }
 
 #else
 
-struct X11Presenter::Connection {};
-
-std::unique_ptr<X11Presenter> X11Presenter::Start(Window&, SDL_Window*) { return nullptr; }
-
-void X11Presenter::Put(const Bitmap&, const TRect&) {}
+std::unique_ptr<PresenterOutput> StartX11Output(SDL_Window*) { return nullptr; }
 
 #endif
-
-X11Presenter::X11Presenter(Window& window, std::unique_ptr<Connection> connection)
-    : window_(window), connection_(std::move(connection)) {
-  thread_ = std::thread([this] { Run(); });
-}
-
-X11Presenter::~X11Presenter() {
-  stop_.store(true);
-  armed_.store(true);
-  armed_.notify_one();
-  // A lost display ends the process from whichever thread noticed it, this one
-  // too: then the process is ending inside an Xlib call on this thread's
-  // connection, which must not be closed under it.
-  if (thread_.get_id() == std::this_thread::get_id()) {
-    thread_.detach();
-    (void)connection_.release();
-  } else if (thread_.joinable()) {
-    thread_.join();
-  }
-}
-
-void X11Presenter::Run() {
-  detail::ToolkitLock::PrepareHelper();
-  while (!stop_.load()) {
-    armed_.wait(false, std::memory_order_acquire);
-    if (stop_.load()) return;
-    // Present when the frame has passed, unless the main thread, still drawing,
-    // does it first at its pump.
-    const std::int64_t due = dueNs_.load(std::memory_order_relaxed);
-    if (platform::PreciseNowNs() < due) platform::SleepUntilNs(due);
-    if (stop_.load()) return;
-    // Only while the program waits: between two drawing steps (a disc wiped, the
-    // next not yet drawn) the picture is half done, and the main thread presents
-    // at its next pump anyway.
-    const std::uint32_t epoch = detail::ToolkitLock::Epoch();
-    platform::SleepUntilNs(platform::PreciseNowNs() + 50'000);
-    if (detail::ToolkitLock::Epoch() != epoch) continue;
-    const bool ran = detail::ToolkitLock::RunWhileOutside([this] { window_.PresentForHelper(); });
-    // Inside the toolkit the main thread presents at its next pump; look again
-    // shortly in case it leaves without one (a drawing step ends, then a wait).
-    if (!ran) platform::SleepUntilNs(platform::PreciseNowNs() + 200'000);
-  }
-}
 
 }  // namespace tk::sdl

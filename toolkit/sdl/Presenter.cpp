@@ -1,0 +1,60 @@
+#include "toolkit/sdl/Presenter.h"
+
+#include "toolkit/ToolkitLock.h"
+#include "toolkit/platform/Platform.h"
+#include "toolkit/sdl/Window.h"
+#include "toolkit/sdl/X11Output.h"
+
+namespace tk::sdl {
+
+std::unique_ptr<Presenter> Presenter::Start(Window& window, SDL_Window* sdlWindow) {
+  std::unique_ptr<PresenterOutput> output = StartX11Output(sdlWindow);
+  if (output == nullptr) return nullptr;
+  detail::ToolkitLock::Prepare();
+  return std::unique_ptr<Presenter>(new Presenter(window, std::move(output)));
+}
+
+Presenter::Presenter(Window& window, std::unique_ptr<PresenterOutput> output)
+    : window_(window), output_(std::move(output)) {
+  thread_ = std::thread([this] { Run(); });
+}
+
+Presenter::~Presenter() {
+  stop_.store(true);
+  armed_.store(true);
+  armed_.notify_one();
+  // A lost display ends the process from whichever thread noticed it, this one
+  // too: then the process is ending inside a call of the output on this thread,
+  // whose connection must not be closed under it.
+  if (thread_.get_id() == std::this_thread::get_id()) {
+    thread_.detach();
+    (void)output_.release();
+  } else if (thread_.joinable()) {
+    thread_.join();
+  }
+}
+
+void Presenter::Run() {
+  detail::ToolkitLock::PrepareHelper();
+  while (!stop_.load()) {
+    armed_.wait(false, std::memory_order_acquire);
+    if (stop_.load()) return;
+    // Present when the frame has passed, unless the main thread, still drawing,
+    // does it first at its pump.
+    const std::int64_t due = dueNs_.load(std::memory_order_relaxed);
+    if (platform::PreciseNowNs() < due) platform::SleepUntilNs(due);
+    if (stop_.load()) return;
+    // Only while the program waits: between two drawing steps (a disc wiped, the
+    // next not yet drawn) the picture is half done, and the main thread presents
+    // at its next pump anyway.
+    const std::uint32_t epoch = detail::ToolkitLock::Epoch();
+    platform::SleepUntilNs(platform::PreciseNowNs() + 50'000);
+    if (detail::ToolkitLock::Epoch() != epoch) continue;
+    const bool ran = detail::ToolkitLock::RunWhileOutside([this] { window_.PresentForHelper(); });
+    // Inside the toolkit the main thread presents at its next pump; look again
+    // shortly in case it leaves without one (a drawing step ends, then a wait).
+    if (!ran) platform::SleepUntilNs(platform::PreciseNowNs() + 200'000);
+  }
+}
+
+}  // namespace tk::sdl

@@ -1,0 +1,66 @@
+// Puts a form's picture on its window from a thread of its own, so that what was
+// drawn reaches the screen within its frame also while the program sleeps,
+// computes or reads the terminal outside the toolkit. The thread decides when;
+// an output of the platform's (its own display connection, device context or
+// buffers) does the copy. No SDL call is made from that thread.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <thread>
+
+#include "toolkit/Bitmap.h"
+
+struct SDL_Window;
+
+namespace tk::sdl {
+
+class Window;
+
+// How the presenter's thread copies the picture to one kind of window.
+class PresenterOutput {
+ public:
+  virtual ~PresenterOutput() = default;
+  // Presenter thread, while the main thread is held outside the toolkit: copies
+  // a part of the picture to the window and returns once it is on its way to the
+  // screen; false when it could not be copied now (the change then stays waiting).
+  virtual bool Put(const Bitmap& picture, const TRect& part) = 0;
+};
+
+class Presenter {
+ public:
+  // A presenter for the window, or null where no output can serve it (the pump
+  // then presents alone, as always).
+  static std::unique_ptr<Presenter> Start(Window& window, SDL_Window* sdlWindow);
+  ~Presenter();
+  Presenter(const Presenter&) = delete;
+  Presenter& operator=(const Presenter&) = delete;
+
+  // Main thread: a change is waiting to be presented. Cheap when already known.
+  void Arm() {
+    if (armed_.load(std::memory_order_relaxed)) return;
+    armed_.store(true, std::memory_order_release);
+    armed_.notify_one();
+  }
+  // Nothing waits any more (it was presented).
+  void Disarm() { armed_.store(false, std::memory_order_relaxed); }
+  // When the next present may be made (monotonic nanoseconds).
+  void SetDue(std::int64_t ns) { dueNs_.store(ns, std::memory_order_relaxed); }
+
+  // Presenter thread: copies a part of the picture through the output.
+  bool Put(const Bitmap& picture, const TRect& part) { return output_->Put(picture, part); }
+
+ private:
+  Presenter(Window& window, std::unique_ptr<PresenterOutput> output);
+  void Run();
+
+  Window& window_;
+  std::unique_ptr<PresenterOutput> output_;
+  std::atomic<bool> armed_{false};
+  std::atomic<bool> stop_{false};
+  std::atomic<std::int64_t> dueNs_{0};
+  std::thread thread_;
+};
+
+}  // namespace tk::sdl

@@ -1,0 +1,17 @@
+// The presenter's output on an X11 window: a display connection of its own and
+// XPutImage of the changed part.
+#pragma once
+
+#include <memory>
+
+#include "toolkit/sdl/Presenter.h"
+
+struct SDL_Window;
+
+namespace tk::sdl {
+
+// An output for the window, or null where it cannot serve: not an X11 display,
+// a second connection refused, or a visual other than 24-bit 0x00RRGGBB.
+std::unique_ptr<PresenterOutput> StartX11Output(SDL_Window* sdlWindow);
+
+}  // namespace tk::sdl
