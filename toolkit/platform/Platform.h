@@ -27,7 +27,7 @@ namespace tk::platform {
 // steps of at most CoarseStepNs() (Linux's coarse monotonic clock, macOS's
 // approximate one). Its readings compare only with each other, not with the
 // precise clock's. Windows' tick count moves too seldom for the pump (every 10 to
-// 16 ms): there it is the precise clock in half-millisecond steps (StepClock.h),
+// 16 ms): there it is the precise clock in steps of 0.75 ms (StepClock.h),
 // which CoarseNowNs reads at every call and ReadCoarseClock, the pump's (on the
 // thread that pumps only), only every so many calls; both agree but for the
 // latter's lag.
@@ -42,7 +42,7 @@ void ReadCoarseClock(timespec& ts);
 
 // Whether the calling thread's message queue holds anything (input, posted or
 // sent messages, paint, timers). Under Wine this also takes in what the X server
-// sent: the cheapest such look, a fraction of a full pass over the queue.
+// sent: the cheapest such look, less than a full pass over the queue.
 bool WindowMessagesWaiting();
 // Waits until the calling thread's queue holds anything or `timeoutNs` has
 // passed (rounded up to whole milliseconds); true when something is there.

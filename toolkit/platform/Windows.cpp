@@ -83,8 +83,10 @@ void ReadCoarseClock(timespec& ts) {
 std::int64_t CoarseStepNs() { return StepClock::StepNs(); }
 
 bool WindowMessagesWaiting() {
-  return MsgWaitForMultipleObjectsEx(0, nullptr, 0, QS_ALLINPUT, MWMO_INPUTAVAILABLE) ==
-         WAIT_OBJECT_0;
+  // The high word: what the queue holds now (the low word, what came since the
+  // last look, is of no use here). Under Wine one call to its server, where a
+  // zero wait on the queue takes several.
+  return HIWORD(GetQueueStatus(QS_ALLINPUT)) != 0;
 }
 
 bool WaitForWindowMessages(std::int64_t timeoutNs) {

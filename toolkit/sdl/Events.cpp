@@ -56,10 +56,11 @@ std::uint64_t g_lastQueryPump = 0;
 std::function<void(std::int64_t)>* g_idleWaitHook = nullptr;
 
 #ifdef _WIN32
-// The pump's clock moves every half millisecond here. At such a step the pump
-// only looks whether the thread's queue holds anything; SDL's whole pass over the
-// queue (which also keeps the keyboard state in line) comes when there is, when
-// asked, or when this long has passed since the last one.
+// The pump's clock moves every 0.75 ms here. At such a step the pump only looks
+// whether the thread's queue holds anything; SDL's whole pass over the queue
+// (which also keeps the keyboard state in line) comes when there is, when asked,
+// or when this long has passed since the last one, unless a wait has just seen
+// the queue empty (a wait loop then costs one wait per round and nothing more).
 constexpr std::int64_t kFullPumpEveryNs = 16'000'000;
 std::int64_t g_lastFullPumpNs = INT64_MIN / 2;
 bool g_queueSeenEmpty = false;  // a wait has just found the thread's queue empty
@@ -67,10 +68,11 @@ bool g_queueSeenEmpty = false;  // a wait has just found the thread's queue empt
 // Whether SDL is to pass over the thread's queue now.
 bool WindowsPumpDue(const timespec& now, bool ask) {
   const std::int64_t ns = ToNs(now);
-  const bool seenEmpty = g_queueSeenEmpty;
-  g_queueSeenEmpty = false;
-  if ((!ask || seenEmpty) && ns - g_lastFullPumpNs < kFullPumpEveryNs &&
-      (seenEmpty || !platform::WindowMessagesWaiting())) {
+  if (g_queueSeenEmpty) {
+    g_queueSeenEmpty = false;
+    return false;
+  }
+  if (!ask && ns - g_lastFullPumpNs < kFullPumpEveryNs && !platform::WindowMessagesWaiting()) {
     return false;
   }
   g_lastFullPumpNs = ns;
@@ -362,6 +364,9 @@ void PumpOrWait(std::uint64_t pump) {
   (void)arrived;
 #endif
   if (PumpOnce(true)) g_idleQueries = 0;
+#ifdef _WIN32
+  g_queueSeenEmpty = false;
+#endif
 }
 
 void NoteDrawn() { g_idleQueries = 0; }
