@@ -106,6 +106,19 @@ class Window {
   bool maximizeWhenShown_ = false;
   bool warnedNoMemory_ = false;
   bool shown_ = false;
+  // Until the window is first shown, the place and client size asked for are kept
+  // here and handed to SDL once, at Show: on X11 each change of a window's place or
+  // size waits for the window manager's answer (SDL polls for it every 10 ms), and
+  // a program typically sets four of them before it shows its window.
+  bool hasPlace_ = false;
+  bool hasSize_ = false;
+  std::int32_t placeX_ = 0;
+  std::int32_t placeY_ = 0;
+  std::int32_t sizeW_ = 0;
+  std::int32_t sizeH_ = 0;
+  // The client size as it will be shown: the one kept for Show, or SDL's.
+  void CurrentClientSize(int& w, int& h) const;
+  void ApplyPlacement();
   std::unique_ptr<Presenter> presenter_;
   // After a present: nothing pending, the next one a frame away.
   void Presented(std::int64_t preciseNs);
