@@ -200,6 +200,11 @@ void Window::SetTitle(const std::string& title) {
   SDL_SetWindowTitle(window_, cp1252::ToUtf8(title).c_str());
 }
 
+void Window::SetBackground(std::uint32_t rgb) {
+  surface_.SetBackground(rgb);
+  if (shown_) SetNativeBackground(window_, rgb);
+}
+
 void Window::Position(std::int32_t& x, std::int32_t& y) const {
   if (hasPlace_) {
     x = placeX_;
@@ -326,6 +331,9 @@ void Window::Show(bool waitForMaximized) {
   SDL_GetWindowSize(window_, &shownW, &shownH);
   // A window shown before (a second screen) gets no new map events to wait for.
   const bool shownBefore = (SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN) != 0;
+  // The server shows the window in the form's colour from the moment it maps it,
+  // as the picture's first present (the background too) follows.
+  if (!shownBefore) SetNativeBackground(window_, surface_.Background());
   SDL_ShowWindow(window_);
   if (maximizeWhenShown_) {
     maximizeWhenShown_ = false;

@@ -56,6 +56,9 @@ class Window {
   SDL_Window* Sdl() const { return window_; }
 
   void SetTitle(const std::string& title);
+  // The colour of new picture area, which the window system also shows until the
+  // picture's present reaches a newly uncovered part of the window.
+  void SetBackground(std::uint32_t rgb);
   void Position(std::int32_t& x, std::int32_t& y) const;
   void SetPosition(std::int32_t x, std::int32_t y);
   // Outer size, with the window manager's frame.
