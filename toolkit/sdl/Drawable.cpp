@@ -121,7 +121,16 @@ SDL_Window* CreateDrawableWindow(const char* title, int x, int y, int w, int h,
   SDL_Window* window = SDL_CreateWindow(title, x, y, w, h, flags);
   // Only X displays differ in what their windows can hold; the other drivers
   // always give a surface, or present in their own way.
-  if (window == nullptr || !OnX11() || SDL_GetWindowSurface(window) != nullptr) return window;
+  if (window == nullptr || !OnX11()) return window;
+  // On the display's own visual SDL's framebuffer has the display's pixel format,
+  // so a direct-colour format SDL knows tells without making a framebuffer now
+  // (the window's first present makes one at its size then).
+  const char* forced = SDL_GetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID);
+  const Uint32 format = SDL_GetWindowPixelFormat(window);
+  if ((forced == nullptr || *forced == '\0') && format != SDL_PIXELFORMAT_UNKNOWN &&
+      !SDL_ISPIXELFORMAT_INDEXED(format))
+    return window;
+  if (SDL_GetWindowSurface(window) != nullptr) return window;
   const std::string reason = SDL_GetError();
 #if defined(SDL_VIDEO_DRIVER_X11)
   int depth = 0;
