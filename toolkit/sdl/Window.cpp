@@ -180,6 +180,13 @@ Window::Window(TForm& form) : form_(form) {
   }
   id_ = SDL_GetWindowID(window_);
   surface_.SetBackground(ToRgb(form.Color()));
+  // A window takes several sizes before it settles (the program's, then the
+  // window manager's): up to the largest display they all fit in the same memory,
+  // touched once.
+  std::int32_t largestW = 0, largestH = 0;
+  LargestDisplaySize(largestW, largestH);
+  surface_.Picture().Reserve(static_cast<std::size_t>(largestW) *
+                             static_cast<std::size_t>(largestH));
   SyncSize(true);
 }
 
