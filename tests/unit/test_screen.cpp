@@ -154,7 +154,7 @@ TEST(ScreenCreate, ClientAreaIsSmallerThanTheScreen) {
 }
 
 // The place and size a program sets before it shows its window are what it reads
-// back at once, the picture takes the size, and the window has them once shown.
+// back at once; the window and its picture have them once shown.
 TEST(ScreenCreate, PlaceAndSizeSetBeforeShowingAreKeptUntilTheWindowHasThem) {
   tk::Application.Initialize();
   tk::TForm* form = nullptr;
@@ -172,12 +172,12 @@ TEST(ScreenCreate, PlaceAndSizeSetBeforeShowingAreKeptUntilTheWindowHasThem) {
     EXPECT_EQ(form->Height(), 300);
     EXPECT_EQ(form->ClientWidth(), 400);
     EXPECT_EQ(form->ClientHeight(), 300);
-    EXPECT_EQ(form->Native().Surface().Picture().Width(), 400);
-    EXPECT_EQ(form->Native().Surface().Picture().Height(), 300);
   };
   expectAsSet("before Show");
   form->Show();
   expectAsSet("after Show");
+  EXPECT_EQ(form->Native().Surface().Picture().Width(), 400);
+  EXPECT_EQ(form->Native().Surface().Picture().Height(), 300);
   SDL_Window* native = SDL_GetWindowFromID(form->Native().Id());
   ASSERT_NE(native, nullptr);
   int x = 0, y = 0, w = 0, h = 0;

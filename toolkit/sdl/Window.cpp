@@ -394,6 +394,11 @@ void Window::SyncSize(bool exact) {
   bool changed = w != clientWidth_ || h != clientHeight_;
   clientWidth_ = w;
   clientHeight_ = h;
+  // Before the window is first shown nothing is drawn on it, and the window
+  // manager may give it another size yet: the picture takes its size once, at
+  // Show, after the window has gone to the screen (the X server paints it in the
+  // background colour meanwhile).
+  if (!shown_) return;
   Bitmap& pic = surface_.Picture();
   // What a smaller window cut off is kept, as far as the largest display reaches:
   // after the window manager made the window huge for a moment, the picture

@@ -77,7 +77,9 @@ class Window {
   // area gets the background colour) but does not shrink when the window manager
   // makes the window smaller: what the window cut off is kept (up to the largest
   // display's size), drawn on, and shown again when the window grows back.
-  // `exact`: the program set this size itself, and the picture takes it. Without
+  // `exact`: the program set this size itself, and the picture takes it. Before
+  // the window is first shown only the client size follows; the picture takes
+  // its size at Show. Without
   // memory for the new size the picture stays as it was, with a warning (once).
   void SyncSize(bool exact = false);
   std::int32_t ClientWidth() const { return clientWidth_; }
