@@ -10,7 +10,13 @@ millisecond: the toolkit presents within the display frame (17 ms), and
 `scripts/bench` prints that figure over many runs; on a loaded machine the
 presenting thread may get its processor a few milliseconds late.
 
-    draw_then_wait.py --program PATH MODE      MODE: sleep, busy or read
+The same check runs on X screens of other depths, where the window's pixels are
+not the picture's own 0x00RRGGBB: 16 bits (5-6-5), and 30 bits, where the window
+gets a 32-bit visual with alpha. (An 8-bit screen gets no window at all: the
+program ends with a message, which e2e.py's depth8 case checks.)
+
+    draw_then_wait.py --program PATH CASE      CASE: MODE or MODE_depthN,
+                                               MODE: sleep, busy or read
     draw_then_wait.py --list
 """
 import os
@@ -22,13 +28,16 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import e2e  # noqa: E402  (the harness beside this file)
 
 MODES = ["sleep", "busy", "read"]
+# Screen depth -> the depths the program's window may have there.
+WINDOW_DEPTHS = {24: {24}, 16: {16}, 30: {30, 32}}
+CASES = MODES + [f"sleep_depth{d}" for d in (16, 30)]
 # Far inside the program's wait; the frame itself is 17 ms.
 LIMIT_MS = 250
 
 
-def run(program, mode):
+def run(program, mode, depth):
     with tempfile.TemporaryDirectory(prefix="korvel-draw-wait-") as work:
-        s = e2e.Session(program, work)
+        s = e2e.Session(program, work, depth=depth)
         try:
             s.start_x()
             s.start_wm()
@@ -51,12 +60,21 @@ def run(program, mode):
                 return 1
         finally:
             s.stop()
-    line = next((ln for ln in (out or "").splitlines() if ln.startswith("probe ")), "")
+    lines = (out or "").splitlines()
+    window = next((ln for ln in lines if ln.startswith("window ")), "")
+    line = next((ln for ln in lines if ln.startswith("probe ")), "")
+    print(f"screen depth={depth} {window}")
     print(line or f"no probe line; exit {proc.returncode}; stderr:\n{err}")
+    got = window.split("depth=")[1].split()[0] if "depth=" in window else None
+    if got is None or int(got) not in WINDOW_DEPTHS[depth]:
+        print(f"FAIL: on a {depth}-bit screen the window should be "
+              f"{' or '.join(map(str, sorted(WINDOW_DEPTHS[depth])))} bits deep, "
+              f"the probe saw {got or 'no window'}")
+        return 1
     seen = line.split("first_seen_ms=")[-1] if "first_seen_ms=" in line else "never"
     if proc.returncode != 0 or seen == "never" or float(seen) > LIMIT_MS:
         print(f"FAIL: the picture was not on the screen {LIMIT_MS} ms after drawing, "
-              f"while the program waited ({mode})")
+              f"while the program waited ({mode}, {depth}-bit screen)")
         return 1
     print("PASS")
     return 0
@@ -64,11 +82,15 @@ def run(program, mode):
 
 def main(argv):
     if "--list" in argv:
-        print("\n".join(MODES))
+        print("\n".join(CASES))
         return 0
     program = argv[argv.index("--program") + 1]
-    mode = argv[-1]
-    return run(program, mode)
+    case = argv[-1]
+    if case not in CASES:
+        print(f"unknown case {case!r}; the cases: {', '.join(CASES)}")
+        return 2
+    mode, _, depth = case.partition("_depth")
+    return run(program, mode, int(depth or 24))
 
 
 if __name__ == "__main__":
