@@ -343,13 +343,14 @@ void PumpOrWait(std::uint64_t pump) {
     g_idleQueries = 0;
     return;
   }
+  // Past that many, a wait loop: sleep until input arrives, a present is due, or
+  // a few milliseconds have passed, then handle what came.
   if (++g_idleQueries < kIdleQueriesBeforeWait || !VideoReady()) return;
-    // A wait loop: sleep until input arrives, a present is due, or a few
-    // milliseconds have passed, then handle what came. First take in what the
-    // display library may already hold (read along with a reply to an earlier
-    // call): the wait only sees what is still on the connection. (A wait on a
-    // Windows thread's queue returns at once for what it holds already.)
 #ifndef _WIN32
+  // First take in what the display library may already hold (read along with a
+  // reply to an earlier call): the wait only sees what is still on the
+  // connection. (A wait on a Windows thread's queue returns at once for what the
+  // queue holds already.)
   if (PumpOnce(true)) {
     g_idleQueries = 0;
     return;
