@@ -2,6 +2,7 @@
 
 #include "toolkit/ToolkitLock.h"
 #include "toolkit/platform/Platform.h"
+#include "toolkit/sdl/Win32Output.h"
 #include "toolkit/sdl/Window.h"
 #include "toolkit/sdl/X11Output.h"
 
@@ -9,6 +10,7 @@ namespace tk::sdl {
 
 std::unique_ptr<Presenter> Presenter::Start(Window& window, SDL_Window* sdlWindow) {
   std::unique_ptr<PresenterOutput> output = StartX11Output(sdlWindow);
+  if (output == nullptr) output = StartWin32Output(sdlWindow);
   if (output == nullptr) return nullptr;
   detail::ToolkitLock::Prepare();
   return std::unique_ptr<Presenter>(new Presenter(window, std::move(output)));
