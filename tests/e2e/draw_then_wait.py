@@ -7,7 +7,7 @@ thread reads the window back from the X server every quarter millisecond.
 With --wine the program is a Windows build without the probe, run under Wine in
 the prefix that WINEPREFIX names (tests/wine/session makes one), and the watcher
 WATCH (tests/wine/disc_watch.cpp, built for this machine) starts it and reads the
-screen back instead, from the program's "drawn" line on.
+screen back instead, from the program's "drawn" line on (24-bit screen, MODE only).
 
 The discs must be on the screen long before the program's 1.5 s wait ends (they
 used to appear only after it). The time they took is printed, not asserted to the
@@ -15,7 +15,13 @@ millisecond: the toolkit presents within the display frame (17 ms), and
 `scripts/bench` prints that figure over many runs; on a loaded machine the
 presenting thread may get its processor a few milliseconds late.
 
-    draw_then_wait.py --program PATH MODE      MODE: sleep, busy or read
+The same check runs on X screens of other depths, where the window's pixels are
+not the picture's own 0x00RRGGBB: 16 bits (5-6-5), and 30 bits, where the window
+gets a 32-bit visual with alpha. (An 8-bit screen gets no window at all: the
+program ends with a message, which e2e.py's depth8 case checks.)
+
+    draw_then_wait.py --program PATH CASE      CASE: MODE or MODE_depthN,
+                                               MODE: sleep, busy or read
     draw_then_wait.py --wine --watch WATCH --program PROGRAM.exe MODE
     draw_then_wait.py --list
 """
@@ -28,13 +34,16 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import e2e  # noqa: E402  (the harness beside this file)
 
 MODES = ["sleep", "busy", "read"]
+# Screen depth -> the depths the program's window may have there.
+WINDOW_DEPTHS = {24: {24}, 16: {16}, 30: {30, 32}}
+CASES = MODES + [f"sleep_depth{d}" for d in (16, 30)]
 # Far inside the program's wait; the frame itself is 17 ms.
 LIMIT_MS = 250
 
 
-def run(program, mode):
+def run(program, mode, depth):
     with tempfile.TemporaryDirectory(prefix="korvel-draw-wait-") as work:
-        s = e2e.Session(program, work)
+        s = e2e.Session(program, work, depth=depth)
         try:
             s.start_x()
             s.start_wm()
@@ -57,12 +66,21 @@ def run(program, mode):
                 return 1
         finally:
             s.stop()
-    line = next((ln for ln in (out or "").splitlines() if ln.startswith("probe ")), "")
+    lines = (out or "").splitlines()
+    window = next((ln for ln in lines if ln.startswith("window ")), "")
+    line = next((ln for ln in lines if ln.startswith("probe ")), "")
+    print(f"screen depth={depth} {window}")
     print(line or f"no probe line; exit {proc.returncode}; stderr:\n{err}")
+    got = window.split("depth=")[1].split()[0] if "depth=" in window else None
+    if got is None or int(got) not in WINDOW_DEPTHS[depth]:
+        print(f"FAIL: on a {depth}-bit screen the window should be "
+              f"{' or '.join(map(str, sorted(WINDOW_DEPTHS[depth])))} bits deep, "
+              f"the probe saw {got or 'no window'}")
+        return 1
     seen = line.split("first_seen_ms=")[-1] if "first_seen_ms=" in line else "never"
     if proc.returncode != 0 or seen == "never" or float(seen) > LIMIT_MS:
         print(f"FAIL: the picture was not on the screen {LIMIT_MS} ms after drawing, "
-              f"while the program waited ({mode})")
+              f"while the program waited ({mode}, {depth}-bit screen)")
         return 1
     print("PASS")
     return 0
@@ -89,12 +107,12 @@ def run_wine(program, watch, mode):
     seen = next((ln for ln in lines if "first_seen_ms=" in ln), "")
     exit_line = next((ln for ln in lines if ln.startswith("watch exit=")), "")
     print(seen or f"no watch line; watcher exit {proc.returncode}")
-    print(exit_line)
+    print("\n".join(ln for ln in lines if ln.startswith("watch late_seen_ms=")) or exit_line)
     value = seen.split("first_seen_ms=")[-1].split()[0] if seen else "never"
     if proc.returncode != 0 or exit_line != "watch exit=0" or value == "never" or \
             float(value) > LIMIT_MS:
         print(f"FAIL: the picture was not on the screen {LIMIT_MS} ms after drawing, "
-              f"while the program waited ({mode})\n{proc.stderr[-4000:]}")
+              f"while the program waited ({mode}, Wine)\n{proc.stderr[-4000:]}")
         return 1
     print("PASS")
     return 0
@@ -102,16 +120,23 @@ def run_wine(program, watch, mode):
 
 def main(argv):
     if "--list" in argv:
-        print("\n".join(MODES))
+        print("\n".join(CASES))
         return 0
     program = argv[argv.index("--program") + 1]
-    mode = argv[-1]
+    case = argv[-1]
     if "--wine" in argv:
+        if case not in MODES:
+            print(f"unknown mode {case!r}; the modes under Wine: {', '.join(MODES)}")
+            return 2
         if not os.path.isdir(os.environ.get("WINEPREFIX", "")):
             print("draw_then_wait: --wine needs WINEPREFIX (run under tests/wine/session)")
             return 1
-        return run_wine(program, argv[argv.index("--watch") + 1], mode)
-    return run(program, mode)
+        return run_wine(program, argv[argv.index("--watch") + 1], case)
+    if case not in CASES:
+        print(f"unknown case {case!r}; the cases: {', '.join(CASES)}")
+        return 2
+    mode, _, depth = case.partition("_depth")
+    return run(program, mode, int(depth or 24))
 
 
 if __name__ == "__main__":

@@ -5,7 +5,8 @@
 // With an X11 probe built in (KORVEL_DRAW_PROBE_X11, on Linux), a probe thread
 // reads the window back from the X server over its own connection every quarter
 // millisecond from the last disc on, and prints when all five were first on the
-// screen:
+// screen, read in whatever pixel layout the window has:
+//   window depth=<the window's depth> masks=<its visual's red,green,blue masks>
 //   probe mode=<mode> first_seen_ms=<ms after the last disc, or never>
 // Without it (the Windows build) a watcher outside reads the screen instead
 // (tests/wine/disc_watch.cpp), from the moment the "drawn" line comes.
@@ -50,16 +51,22 @@ constexpr int kDiscY = 200;
   return found;
 }
 
+// Whether a pixel read back from the window is pure red in the window's own
+// layout (any depth, channel order and width): the red channel full, the others
+// empty.
+bool IsRed(unsigned long pixel, const Visual* v) {
+  return (pixel & v->red_mask) == v->red_mask && (pixel & v->green_mask) == 0 &&
+         (pixel & v->blue_mask) == 0;
+}
+
 // Whether every disc's centre is red on the screen: one read of the row through
 // the centres.
-bool DiscsSeen(Display* d, ::Window w) {
+bool DiscsSeen(Display* d, ::Window w, const Visual* v) {
   const int left = DiscX(0), width = DiscX(kDiscs - 1) - left + 1;
   XImage* img = XGetImage(d, w, left, kDiscY, static_cast<unsigned>(width), 1, AllPlanes, ZPixmap);
   if (img == nullptr) return false;
   bool all = true;
-  for (int i = 0; i < kDiscs; ++i) {
-    all = all && (XGetPixel(img, DiscX(i) - left, 0) & 0xFFFFFF) == 0xFF0000;
-  }
+  for (int i = 0; i < kDiscs; ++i) all = all && IsRed(XGetPixel(img, DiscX(i) - left, 0), v);
   XDestroyImage(img);
   return all;
 }
@@ -71,11 +78,20 @@ void Probe(const std::string& mode, Clock::time_point drawn) {
     return;
   }
   const ::Window w = FindByName(d, DefaultRootWindow(d), "Korvel Version 2.3.2");
+  XWindowAttributes a{};
+  if (w == 0 || XGetWindowAttributes(d, w, &a) == 0 || a.visual == nullptr) {
+    std::printf("probe mode=%s error=no-window\n", mode.c_str());
+    std::fflush(stdout);
+    XCloseDisplay(d);
+    return;
+  }
+  std::printf("window depth=%d masks=%#lx,%#lx,%#lx\n", a.depth, a.visual->red_mask,
+              a.visual->green_mask, a.visual->blue_mask);
   // Reads the window back every quarter millisecond for 1 s (the program waits
   // 1.5 s).
   std::string first = "never";
-  for (int i = 0; w != 0 && i < 4000; ++i) {
-    if (DiscsSeen(d, w)) {
+  for (int i = 0; i < 4000; ++i) {
+    if (DiscsSeen(d, w, a.visual)) {
       const auto us =
           std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - drawn).count();
       first = std::to_string(us / 1000.0);
