@@ -8,6 +8,7 @@
 #include "mKorvel.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/TestHooks.h"
+#include "toolkit/platform/Platform.h"
 #include "toolkit/sdl/Inject.h"
 
 namespace {
@@ -76,5 +77,18 @@ void BM_SdlPumpEventsIdle(benchmark::State& state) {
   SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
 }
 BENCHMARK(BM_SdlPumpEventsIdle);
+
+#ifdef _WIN32
+// The look the pump takes at each step of its clock on Windows instead of a whole
+// pass: whether the thread's queue holds anything (under Wine also taking in what
+// the X server sent).
+void BM_WindowMessagesWaiting(benchmark::State& state) {
+  EnsureWindow(state);
+  SDL_PumpEvents();
+  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  for (auto _ : state) benchmark::DoNotOptimize(tk::platform::WindowMessagesWaiting());
+}
+BENCHMARK(BM_WindowMessagesWaiting);
+#endif
 
 }  // namespace

@@ -6,12 +6,19 @@
 # that loop, saving the calls in progress meanwhile: room for as many as the
 # program's stack (5 MiB) holds, so a deep recursion survives a turn. Memory
 # grows with the page's size; the exit handlers run at the end.
+# The C library's and SDL's sleeps and the reads of a file descriptor go to the
+# library's own (toolkit/sdl/web/Waits.cpp), which let the browser paint and
+# take input meanwhile; sleep, usleep and C++'s sleep_for call nanosleep.
 set(KORVEL_WEB_LINK_OPTIONS
   -sASYNCIFY=1
   -sASYNCIFY_STACK_SIZE=5242880
   -sALLOW_MEMORY_GROWTH=1
   -sEXIT_RUNTIME=1
-  -sENVIRONMENT=web)
+  -sENVIRONMENT=web
+  -Wl,--wrap=nanosleep
+  -Wl,--wrap=clock_nanosleep
+  -Wl,--wrap=SDL_Delay
+  -Wl,--wrap=__wasi_fd_read)
 set(KORVEL_WEB_MAIN_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/korvel-main.js)
 
 # SDL2 for the browser, built by scripts/web-deps into PREFIX, as the target

@@ -42,10 +42,50 @@ Bitmap::Bitmap(std::int32_t width, std::int32_t height, std::uint32_t fill)
   FillPixels(pixels_.data(), pixels_.size(), fill);
 }
 
+void Bitmap::Reserve(std::size_t pixels) {
+  try {
+    pixels_.reserve(pixels);
+  } catch (const std::bad_alloc&) {
+    // Resizes then take fresh memory each time, as without a reserve.
+  }
+}
+
+void Bitmap::ResizeInPlace(std::int32_t width, std::int32_t height, std::uint32_t fill) {
+  const std::size_t w = static_cast<std::size_t>(width);
+  const std::size_t oldW = static_cast<std::size_t>(width_);
+  const std::size_t keepW = std::min(w, oldW);
+  const std::size_t keepH = static_cast<std::size_t>(std::min(height, height_));
+  const std::size_t n = w * static_cast<std::size_t>(height);
+  if (n > pixels_.size()) pixels_.resize(n);  // within the capacity: nothing moves
+  std::uint32_t* p = pixels_.data();
+  if (w > oldW) {
+    // Rows move to later places: the last one first, so none is overwritten
+    // before it has moved; each row's new end comes after its old one.
+    for (std::size_t y = keepH; y-- > 0;) {
+      std::memmove(p + y * w, p + y * oldW, keepW * sizeof *p);
+      FillPixels(p + y * w + keepW, w - keepW, fill);
+    }
+  } else if (w < oldW) {
+    for (std::size_t y = 1; y < keepH; ++y) std::memmove(p + y * w, p + y * oldW, w * sizeof *p);
+  }
+  FillPixels(p + keepH * w, n - keepH * w, fill);
+  if (n < pixels_.size()) pixels_.resize(n);
+  width_ = width;
+  height_ = height;
+}
+
 bool Bitmap::Resize(std::int32_t width, std::int32_t height, std::uint32_t fill) {
   width = std::max(width, 0);
   height = std::max(height, 0);
   if (width == width_ && height == height_) return true;
+  // Within the memory it has, unless that is far more than the new size needs
+  // (a picture the window manager made huge for a moment gives it back).
+  constexpr std::size_t kAlwaysKept = std::size_t{1} << 22;  // 16 MB of pixels
+  const std::size_t n = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+  if (n <= pixels_.capacity() && pixels_.capacity() <= std::max(2 * n, kAlwaysKept)) {
+    ResizeInPlace(width, height, fill);
+    return true;
+  }
   decltype(pixels_) next;
   try {
     next.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));

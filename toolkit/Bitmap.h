@@ -2,6 +2,7 @@
 // message box. Pure memory, no windowing code, so it can be tested headless.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <new>
 #include <utility>
@@ -78,11 +79,16 @@ class Bitmap {
   // memory for the new size.
   bool Resize(std::int32_t width, std::int32_t height, std::uint32_t fill);
   void Fill(std::uint32_t rgb);
+  // Sets memory aside for a picture of up to `pixels` pixels (without touching
+  // it), so that resizes within it rearrange the rows where they are instead of
+  // moving them to fresh memory. Without the memory nothing happens.
+  void Reserve(std::size_t pixels);
 
  private:
   std::int32_t width_ = 0;
   std::int32_t height_ = 0;
   std::vector<std::uint32_t, detail::UnsetAllocator<std::uint32_t>> pixels_;
+  void ResizeInPlace(std::int32_t width, std::int32_t height, std::uint32_t fill);
 };
 
 }  // namespace tk

@@ -93,7 +93,7 @@ void TForm::SetColor(TColor c) {
   const detail::ToolkitLock::Entry entry;
   color_ = c;
   // A new colour repaints the form, as on any platform that paints the background.
-  window_->Surface().SetBackground(ToRgb(c));
+  window_->SetBackground(ToRgb(c));
   window_->Surface().Picture().Fill(ToRgb(c));
   window_->Surface().Touch(window_->Surface().Picture().Bounds());
 }

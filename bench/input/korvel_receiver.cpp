@@ -7,6 +7,8 @@
 //                               while (!mouse->DoubleClick()) {}
 //   korvel_receiver idle-keys   the key loop without output (for its CPU share)
 //   korvel_receiver idle-poll   the Maus::Poll loop without output
+//   korvel_receiver drawing     draws with a pen between its queries (which then
+//                               never wait), prints "key <ns>" and "click <ns>"
 // Each prints "ready" once its window is there. <ns>: the monotonic clock.
 #include <time.h>
 
@@ -45,6 +47,28 @@ int main(int argc, char** argv) {
     for (;;) {
       mouse->Poll();
       if (mouse->LeftDown && !wasDown && mode == "clicks") {
+        std::printf("click %lld\n", NowNs());
+        std::fflush(stdout);
+      }
+      wasDown = mouse->LeftDown;
+    }
+  }
+  if (mode == "drawing") {
+    Stift* pen = new Stift();
+    pen->MoveTo(300, 300);
+    pen->PenDown();
+    bool wasDown = false;
+    for (;;) {
+      pen->MoveBy(2);
+      pen->TurnBy(3);
+      KeyBuffer->ProcessEvents();
+      if (!KeyBuffer->Buffer.empty()) {
+        std::printf("key %lld\n", NowNs());
+        std::fflush(stdout);
+        KeyBuffer->Buffer.clear();
+      }
+      mouse->Poll();
+      if (mouse->LeftDown && !wasDown) {
         std::printf("click %lld\n", NowNs());
         std::fflush(stdout);
       }

@@ -71,7 +71,17 @@ int main(int argc, char** argv) {
       XNextEvent(d, &e);
       if (e.type == MapNotify && mapped < 0) mapped = NowNs() - start;
     }
-    if (MiddleIsWhite(d, root, x, y)) white = NowNs() - start;
+    if (MiddleIsWhite(d, root, x, y)) {
+      white = NowNs() - start;
+      // The map came before the white, though its event may still be on the way:
+      // seen only now, it counts as at the white.
+      XSync(d, False);
+      while (mapped < 0 && XPending(d) > 0) {
+        XEvent e;
+        XNextEvent(d, &e);
+        if (e.type == MapNotify) mapped = white;
+      }
+    }
     int status = 0;
     if (white < 0 && waitpid(child, &status, WNOHANG) == child) {
       ended = true;  // it ended before anything white was seen

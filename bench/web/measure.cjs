@@ -2,6 +2,7 @@
 // run (scripts/bench-web collects them):
 //   koch DEPTH   -> the page's own "korvel depth=..." line
 //   demo SECONDS -> the page's "turns=..." line and the frames the page painted
+//   sleep        -> the page's "sleep asked_us=..." lines (short sleeps' cost)
 'use strict';
 const h = require('../../tests/web/harness.cjs');
 
@@ -9,7 +10,8 @@ const [what, arg] = process.argv.slice(2);
 const W = 1280, H = 781; // openbox's maximised client area on a 1280x800 screen, as natively
 
 h.runCase(`${what} ${arg}`, async (ctx) => {
-  const page = what === 'koch' ? `bench/web/korvel-koch.html?${arg}` : `bench/web/demo_rate.html?${arg}`;
+  const page = what === 'koch' ? `bench/web/korvel-koch.html?${arg}`
+    : what === 'sleep' ? 'bench/web/sleep_rate.html' : `bench/web/demo_rate.html?${arg}`;
   const tab = await ctx.browser.newPage();
   const lines = [];
   tab.on('console', (m) => lines.push(m.text()));
@@ -26,6 +28,13 @@ h.runCase(`${what} ${arg}`, async (ctx) => {
   h.check((await h.exitCode(tab, 120000)) === 0, 'the page did not end with 0');
   const seconds = (Date.now() - start) / 1000;
   const frames = await tab.evaluate(() => window.__frames);
+  if (what === 'sleep') {
+    const found = lines.filter((l) => /^sleep asked_us=/.test(l));
+    h.check(found.length, `no result line in the console: ${lines.join(' | ')}`);
+    for (const l of found) console.log(l);
+    console.log(`page_frames_per_second=${(frames / seconds).toFixed(1)}`);
+    return;
+  }
   const line = lines.find((l) => /^(korvel depth=|turns=)/.test(l));
   h.check(line, `no result line in the console: ${lines.join(' | ')}`);
   console.log(`${line} page_frames_per_second=${(frames / seconds).toFixed(1)}`);

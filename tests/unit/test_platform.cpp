@@ -4,7 +4,15 @@
 #include <cstdint>
 #include <thread>
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
 #include <unistd.h>
 #endif
 
@@ -94,6 +102,37 @@ TEST(PlatformConnectionWait, NothingToWaitOnWindows) {
   tk::platform::ConnectionWait wait;
   EXPECT_FALSE(wait.Ready());
   EXPECT_FALSE(wait.WaitForData(0));
+}
+
+// The pump's look at the thread's queue and its idle wait on it: a message that
+// is there is seen, also after an earlier look, and ends a wait at once; one
+// posted from another thread ends a wait too. (A wait that went on would end
+// only after its ten seconds, and say nothing came.)
+TEST(PlatformWindowMessages, WhatTheQueueHoldsIsSeenAndEndsTheWait) {
+  using tk::platform::WaitForWindowMessages;
+  using tk::platform::WindowMessagesWaiting;
+  constexpr std::int64_t kLong = 10'000'000'000;
+  MSG msg;
+  auto drain = [&msg] {
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    }
+  };
+  drain();  // also makes the thread's queue
+  EXPECT_FALSE(WindowMessagesWaiting());
+  EXPECT_FALSE(WaitForWindowMessages(0));
+
+  ASSERT_TRUE(PostThreadMessageW(GetCurrentThreadId(), WM_USER, 0, 0));
+  EXPECT_TRUE(WindowMessagesWaiting());
+  EXPECT_TRUE(WindowMessagesWaiting()) << "a second look must see the same message";
+  EXPECT_TRUE(WaitForWindowMessages(kLong)) << "a message seen before must end the wait";
+  drain();
+  EXPECT_FALSE(WindowMessagesWaiting());
+
+  const DWORD self = GetCurrentThreadId();
+  std::thread poster([self] { PostThreadMessageW(self, WM_USER + 1, 0, 0); });
+  EXPECT_TRUE(WaitForWindowMessages(kLong));
+  poster.join();
+  EXPECT_TRUE(PeekMessageW(&msg, nullptr, WM_USER + 1, WM_USER + 1, PM_REMOVE));
 }
 #endif
 

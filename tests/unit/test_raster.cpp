@@ -227,6 +227,49 @@ TEST(BitmapTest, ResizeKeepsWhatFitsAndFillsNewArea) {
   EXPECT_EQ(b.At(1, 1), 0xCCu);
 }
 
+// A picture with memory set aside resizes in place: every size change keeps the
+// part that still fits and fills the rest, as a fresh picture would, whichever
+// way the rows have to move.
+TEST(BitmapTest, ResizeWithinReservedMemoryKeepsWhatFits) {
+  struct Step {
+    std::int32_t w, h;
+  };
+  const Step steps[] = {{3, 2}, {5, 4}, {7, 1}, {2, 6}, {2, 3},
+                        {6, 3}, {0, 4}, {4, 4}, {1, 1}, {8, 8}};
+  Bitmap b;
+  b.Reserve(64);
+  std::vector<std::vector<std::uint32_t>> model;  // rows of the expected picture
+  std::uint32_t next = 1;
+  for (const Step& s : steps) {
+    const std::uint32_t fill = 0xF00000u + next;
+    ASSERT_TRUE(b.Resize(s.w, s.h, fill));
+    std::vector<std::vector<std::uint32_t>> expected(
+        static_cast<std::size_t>(s.h),
+        std::vector<std::uint32_t>(static_cast<std::size_t>(s.w), fill));
+    for (std::size_t y = 0; y < expected.size() && y < model.size(); ++y) {
+      for (std::size_t x = 0; x < expected[y].size() && x < model[y].size(); ++x) {
+        expected[y][x] = model[y][x];
+      }
+    }
+    ASSERT_EQ(b.Width(), s.w);
+    ASSERT_EQ(b.Height(), s.h);
+    for (std::int32_t y = 0; y < s.h; ++y) {
+      for (std::int32_t x = 0; x < s.w; ++x) {
+        ASSERT_EQ(b.At(x, y), expected[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)])
+            << "after resizing to " << s.w << "x" << s.h << ", at " << x << "," << y;
+      }
+    }
+    // Distinct values everywhere, so that a row moved to the wrong place shows.
+    for (std::int32_t y = 0; y < s.h; ++y) {
+      for (std::int32_t x = 0; x < s.w; ++x) {
+        b.Set(x, y, ++next);
+        expected[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] = next;
+      }
+    }
+    model = expected;
+  }
+}
+
 TEST(BitmapTest, FillSetsEveryPixel) {
   Bitmap b(5, 4, 0);
   b.Fill(0x00FF00);

@@ -153,6 +153,47 @@ TEST(ScreenCreate, ClientAreaIsSmallerThanTheScreen) {
   }
 }
 
+// The place and size a program sets before it shows its window are what it reads
+// back at once; the window and its picture have them once shown.
+TEST(ScreenCreate, PlaceAndSizeSetBeforeShowingAreKeptUntilTheWindowHasThem) {
+  tk::Application.Initialize();
+  tk::TForm* form = nullptr;
+  tk::Application.CreateForm(form);
+  form->SetTop(30);
+  form->SetLeft(40);
+  form->SetHeight(300);
+  form->SetWidth(400);
+  form->SetTop(35);  // a second request replaces the first
+  const auto expectAsSet = [form](const char* when) {
+    SCOPED_TRACE(when);
+    EXPECT_EQ(form->Top(), 35);
+    EXPECT_EQ(form->Left(), 40);
+    EXPECT_EQ(form->Width(), 400);
+    EXPECT_EQ(form->Height(), 300);
+    EXPECT_EQ(form->ClientWidth(), 400);
+    EXPECT_EQ(form->ClientHeight(), 300);
+  };
+  expectAsSet("before Show");
+  form->Show();
+  expectAsSet("after Show");
+  EXPECT_EQ(form->Native().Surface().Picture().Width(), 400);
+  EXPECT_EQ(form->Native().Surface().Picture().Height(), 300);
+  SDL_Window* native = SDL_GetWindowFromID(form->Native().Id());
+  ASSERT_NE(native, nullptr);
+  int x = 0, y = 0, w = 0, h = 0;
+  SDL_GetWindowPosition(native, &x, &y);
+  SDL_GetWindowSize(native, &w, &h);
+  EXPECT_EQ(x, 40);
+  EXPECT_EQ(y, 35);
+  EXPECT_EQ(w, 400);
+  EXPECT_EQ(h, 300);
+  // Once shown, a request goes to the window at once.
+  form->SetLeft(60);
+  SDL_GetWindowPosition(native, &x, &y);
+  EXPECT_EQ(x, 60);
+  EXPECT_EQ(form->Left(), 60);
+}
+
 TEST(ScreenCreate, SizeFollowsTheRealClientArea) {
   Bildschirm* screen = harness::OpenScreen(640, 480);
   EXPECT_EQ(screen->GetWidth(), 640);

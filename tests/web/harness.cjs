@@ -75,9 +75,11 @@ async function launch() {
 // Opens PAGE (relative to the served folder) at the given viewport, and waits
 // until the program has shown its window (the canvas has its size).
 // `options.locale`: the page's language, as a browser set to it gives it;
-// `options.touch`: a touch screen.
+// `options.touch`: a touch screen; `options.beforeLoad`: a function that runs in
+// the page before its own scripts (with `options.beforeLoadArg`).
 async function open(ctx, page, width, height, options = {}) {
   const tab = await ctx.browser.newPage();
+  if (options.beforeLoad) await tab.evaluateOnNewDocument(options.beforeLoad, options.beforeLoadArg);
   if (options.locale) {
     const cdp = await tab.createCDPSession();
     await cdp.send('Emulation.setLocaleOverride', { locale: options.locale });

@@ -68,6 +68,47 @@ async function waitForMovingBalls(tab) {
   }, 15000);
 }
 
+// Runs in a page before its scripts: once a frame, notes in window.korvelSeen
+// when each of `probes` (name -> [x, y, colour]) was first on the canvas as the
+// page paints it, and in window.korvelKeyTimes when each key went down. Reads
+// only through the program's own 2D context, so the page's canvas stays as the
+// program made it. With `answers`, the terminal's prompt gives those lines and
+// then cancels, noting in window.korvelPrompts what had been seen when it opened.
+function watchPaint({ probes, answers }) {
+  window.korvelSeen = {};
+  if (answers) {
+    window.korvelPrompts = [];
+    window.prompt = () => {
+      window.korvelPrompts.push(Object.keys(window.korvelSeen));
+      return answers.length ? answers.shift() : null;
+    };
+  }
+  window.korvelKeyTimes = [];
+  window.addEventListener('keydown', () => window.korvelKeyTimes.push(performance.now()), true);
+  const is = {
+    red: (d) => d[0] > 200 && d[1] < 60 && d[2] < 60,
+    blue: (d) => d[2] > 120 && d[0] < 100 && d[1] < 100,
+  };
+  const tick = () => {
+    const k = window.Module && window.Module.korvel;
+    if (k && k.ctx) {
+      for (const [name, points] of Object.entries(probes)) {
+        if (window.korvelSeen[name] !== undefined) continue;
+        if (points.every(([x, y, colour]) => is[colour](k.ctx.getImageData(x, y, 1, 1).data))) {
+          window.korvelSeen[name] = performance.now();
+        }
+      }
+    }
+    requestAnimationFrame(tick);
+  };
+  requestAnimationFrame(tick);
+}
+// The five discs and the blue line of draw_then_sleep and draw_then_read.
+const kDrawnProbes = {
+  discs: [0, 1, 2, 3, 4].map((i) => [60 + 60 * i, 100, 'red']),
+  line: [[100, 200, 'blue'], [300, 200, 'blue']],
+};
+
 const cases = {
   // The demonstration's picture: the frame and divider, both balls moving with
   // their trails.
@@ -328,6 +369,97 @@ const cases = {
     await h.messageBox(tab);
     await tab.keyboard.press('Enter');
     h.check((await h.exitCode(tab)) === 0, 'exit code is not 0');
+  },
+
+  // A program that draws and then sleeps: with each of the sleeps a program
+  // may call, what it drew is on the page long before the sleep ends, the page
+  // takes input during the sleep, and the keys typed then reach the program.
+  async sleeps(ctx) {
+    const sleeps = ['sleep_for', 'sleep_until', 'nanosleep', 'usleep', 'sleep', 'clock_nanosleep',
+      'clock_nanosleep_abs', 'SDL_Delay'];
+    for (const how of sleeps) {
+      const tab = await ctx.open(`tests/web/pages/draw_then_sleep.html?${how}`, 400, 300,
+        { beforeLoad: watchPaint, beforeLoadArg: { probes: kDrawnProbes } });
+      await h.until(tab, `the discs on the page (${how})`, () => window.korvelSeen.discs !== undefined, 10000);
+      await tab.keyboard.press('KeyA');
+      await tab.keyboard.press('KeyB');
+      await tab.keyboard.press('KeyC');
+      await h.until(tab, `the end of the sleep (${how})`, () => window.korvelSleptAt !== undefined, 10000);
+      const t = await tab.evaluate(() => ({
+        drawn: window.korvelDrawnAt, seen: window.korvelSeen.discs, slept: window.korvelSleptAt,
+        keys: window.korvelKeyTimes,
+      }));
+      const shownMs = t.seen - t.drawn, sleptMs = t.slept - t.drawn;
+      console.log(`${how}: the discs on the page ${shownMs.toFixed(1)} ms after they were drawn; ` +
+        `the sleep returned after ${sleptMs.toFixed(0)} ms`);
+      h.check(shownMs < 250, `${how}: the discs reached the page only ${shownMs.toFixed(0)} ms after they were drawn`);
+      h.check(sleptMs >= 1490, `${how}: the sleep returned after ${sleptMs.toFixed(0)} ms, not 1.5 s`);
+      h.check(t.keys.length === 3 && t.keys.every((k) => k < t.slept),
+        `${how}: the page handled the keys at ${JSON.stringify(t.keys.map((k) => Math.round(k - t.drawn)))} ms, ` +
+        `not during the sleep (which ended at ${Math.round(sleptMs)} ms)`);
+      await h.until(tab, `the keys typed during the sleep in the keyboard buffer (${how})`, () => {
+        const d = document.getElementById('canvas').getContext('2d').getImageData(0, 0, 4, 1).data;
+        return d[1] === 1 && d[5] === 1 && d[9] === 1;
+      }, 10000);
+      const p = await h.pixels(tab);
+      const got = [0, 1, 2, 3].filter((i) => p.at(i, 0)[1] === 1).map((i) => p.at(i, 0)[0]);
+      h.check(JSON.stringify(got) === JSON.stringify([0x61, 0x62, 0x63]),
+        `${how}: keyboard buffer ${JSON.stringify(got)}, expected [97,98,99]`);
+      await h.doubleClick(tab, 300, 250);
+      await h.messageBox(tab);
+      await tab.keyboard.press('Enter');
+      h.check((await h.exitCode(tab)) === 0, `${how}: exit code is not 0`);
+      await tab.close();
+    }
+  },
+
+  // The sleeps' answers to bad times, as Linux gives them (EINVAL is 28 here),
+  // and an absolute time already past, which returns at once (emscripten's
+  // own took it for a duration: a past time of the real-time clock slept for
+  // some 56 years).
+  async sleep_errors(ctx) {
+    const tab = await ctx.open('tests/web/pages/sleep_errors.html', 400, 300);
+    h.check((await h.exitCode(tab)) === 0, 'exit code is not 0');
+    const EINVAL = 28;
+    const expected = [
+      ['nanosleep_ns_too_big', -1, EINVAL], ['nanosleep_ns_negative', -1, EINVAL],
+      ['nanosleep_sec_negative', -1, EINVAL], ['nanosleep_null', -1, EINVAL], ['nanosleep_zero', 0, 0],
+      ['clock_nanosleep_ns_too_big', EINVAL, 0], ['clock_nanosleep_thread_clock', EINVAL, 0],
+      ['clock_nanosleep_abs_negative', EINVAL, 0], ['clock_nanosleep_abs_past', 0, 0],
+      ['clock_nanosleep_abs_zero', 0, 0],
+    ].map((c) => c.join(' '));
+    const said = ctx.log.filter((l) => /^(clock_)?nanosleep_/.test(l));
+    h.check(JSON.stringify(said) === JSON.stringify(expected),
+      `the sleeps answered\n  ${said.join('\n  ')}\nnot\n  ${expected.join('\n  ')}`);
+  },
+
+  // A program that draws and then reads the terminal (the page asks for each
+  // line in a prompt, which keeps it from painting): what was drawn before
+  // each read is on the page when the prompt opens, and each line read takes
+  // one prompt.
+  async terminal_read(ctx) {
+    const tab = await ctx.open('tests/web/pages/draw_then_read.html', 400, 300, {
+      beforeLoad: watchPaint, beforeLoadArg: { probes: kDrawnProbes, answers: ['erste Zeile', 'zweite'] },
+    });
+    await h.messageBox(tab); // "Beenden", after both reads
+    const r = await tab.evaluate(() => ({ lines: window.korvelLines, prompts: window.korvelPrompts }));
+    h.check(JSON.stringify(r.lines) === JSON.stringify(['erste Zeile', 'zweite']),
+      `the program read ${JSON.stringify(r.lines)}`);
+    h.check(r.prompts.length === 2, `${r.prompts.length} prompts for two lines`);
+    h.check(r.prompts[0].includes('discs'), 'the discs were not on the page when the first prompt opened');
+    h.check(r.prompts[1].includes('line'), 'the blue line was not on the page when the second prompt opened');
+    await tab.keyboard.press('Enter');
+    h.check((await h.exitCode(tab)) === 0, 'exit code is not 0');
+  },
+
+  // Sleeps in a static initialiser and in an exit handler, where the browser
+  // cannot be given its turn, still sleep, and the program runs in order.
+  async sleep_outside_main(ctx) {
+    const tab = await ctx.open('tests/web/pages/sleep_outside_main.html', 400, 300);
+    h.check((await h.exitCode(tab)) === 0, 'exit code is not 0');
+    const said = ctx.log.filter((l) => / slept|main ran/.test(l));
+    const expected = ['the initialiser slept', 'main ran after the initialiser: yes', 'the exit handler slept'];
+    h.check(JSON.stringify(said) === JSON.stringify(expected), `the program said ${JSON.stringify(said)}`);
   },
 
   // A deep recursion that pumps at every level survives the browser's turns.

@@ -25,8 +25,12 @@ namespace tk::platform {
 // POSIX systems, the performance counter on Windows).
 // CoarseNowNs: a monotonic clock that costs a few nanoseconds to read and moves in
 // steps of at most CoarseStepNs() (Linux's coarse monotonic clock, macOS's
-// approximate one, Windows' tick count). Its readings compare only with each
-// other, not with the precise clock's.
+// approximate one). Its readings compare only with each other, not with the
+// precise clock's. Windows' tick count moves too seldom for the pump (every 10 to
+// 16 ms): there it is the precise clock in steps of 0.75 ms (StepClock.h),
+// which CoarseNowNs reads at every call and ReadCoarseClock, the pump's (on the
+// thread that pumps only), only every so many calls; both agree but for the
+// latter's lag.
 #if defined(_WIN32)
 inline std::int64_t PreciseNowNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -35,6 +39,14 @@ inline std::int64_t PreciseNowNs() {
 }
 std::int64_t CoarseNowNs();
 void ReadCoarseClock(timespec& ts);
+
+// Whether the calling thread's message queue holds anything (input, posted or
+// sent messages, paint, timers). Under Wine this also takes in what the X server
+// sent: the cheapest such look, less than a full pass over the queue.
+bool WindowMessagesWaiting();
+// Waits until the calling thread's queue holds anything or `timeoutNs` has
+// passed (rounded up to whole milliseconds); true when something is there.
+bool WaitForWindowMessages(std::int64_t timeoutNs);
 #else
 namespace detail {
 #if defined(__EMSCRIPTEN__)

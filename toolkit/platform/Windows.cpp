@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "toolkit/platform/Platform.h"
+#include "toolkit/platform/StepClock.h"
 
 // Newer than some SDKs' headers: a waitable timer that keeps to the requested time
 // instead of the system timer's 15.6 ms steps (Windows 10 1803 and later).
@@ -21,9 +22,6 @@
 namespace tk::platform {
 
 namespace {
-
-// The tick count moves with the system timer, every 10 to 16 ms.
-constexpr std::int64_t kTickCountStepNs = 16'000'000;
 
 // UTF-8 of UTF-16 text; unpaired surrogates become U+FFFD.
 std::string ToUtf8(const std::wstring& text) {
@@ -67,15 +65,36 @@ class SleepTimer {
 
 }  // namespace
 
-std::int64_t CoarseNowNs() { return static_cast<std::int64_t>(GetTickCount64()) * 1'000'000; }
+namespace {
+StepClock g_pumpClock;  // the pump's: read on the one thread that pumps
+}  // namespace
 
-void ReadCoarseClock(timespec& ts) {
-  const ULONGLONG ms = GetTickCount64();
-  ts.tv_sec = static_cast<decltype(ts.tv_sec)>(ms / 1000);
-  ts.tv_nsec = static_cast<long>(ms % 1000) * 1'000'000;
+std::int64_t CoarseNowNs() {
+  const std::int64_t ns = PreciseNowNs();
+  return ns / StepClock::StepNs() * StepClock::StepNs();  // the performance counter is >= 0
 }
 
-std::int64_t CoarseStepNs() { return kTickCountStepNs; }
+void ReadCoarseClock(timespec& ts) {
+  const std::int64_t ns = g_pumpClock.Read(GetTickCount64(), [] { return PreciseNowNs(); });
+  ts.tv_sec = static_cast<decltype(ts.tv_sec)>(ns / 1'000'000'000);
+  ts.tv_nsec = static_cast<long>(ns % 1'000'000'000);
+}
+
+std::int64_t CoarseStepNs() { return StepClock::StepNs(); }
+
+bool WindowMessagesWaiting() {
+  // The high word: what the queue holds now (the low word, what came since the
+  // last look, is of no use here). Under Wine one call to its server, where a
+  // zero wait on the queue takes several.
+  return HIWORD(GetQueueStatus(QS_ALLINPUT)) != 0;
+}
+
+bool WaitForWindowMessages(std::int64_t timeoutNs) {
+  const std::int64_t ms = timeoutNs <= 0 ? 0 : (timeoutNs + 999'999) / 1'000'000;
+  const DWORD wait = static_cast<DWORD>(ms > 1'000'000 ? 1'000'000 : ms);
+  return MsgWaitForMultipleObjectsEx(0, nullptr, wait, QS_ALLINPUT, MWMO_INPUTAVAILABLE) ==
+         WAIT_OBJECT_0;
+}
 
 void SleepUntilNs(std::int64_t untilNs) {
   thread_local SleepTimer timer;

@@ -72,12 +72,65 @@ unsigned long FindTrueColorVisual(SDL_Window* window, int& depth) {
 
 }  // namespace
 
+#if defined(SDL_VIDEO_DRIVER_X11)
+namespace {
+// An 8-bit colour value scaled into a visual's channel mask.
+unsigned long Channel(std::uint32_t value, unsigned long mask) {
+  if (mask == 0) return 0;
+  int shift = 0;
+  while (((mask >> shift) & 1) == 0) ++shift;
+  const unsigned long max = mask >> shift;
+  return ((value * max + 127) / 255) << shift;
+}
+}  // namespace
+#endif
+
+void SetNativeBackground(SDL_Window* window, std::uint32_t rgb) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  if (window == nullptr || !OnX11()) return;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return;
+  using GetAttributes = int (*)(Display*, ::Window, XWindowAttributes*);
+  using SetBackground = int (*)(Display*, ::Window, unsigned long);
+  auto getAttributes = reinterpret_cast<GetAttributes>(
+      platform::LibrarySymbol("libX11.so.6", "XGetWindowAttributes", false));
+  auto setBackground = reinterpret_cast<SetBackground>(
+      platform::LibrarySymbol("libX11.so.6", "XSetWindowBackground", false));
+  if (getAttributes == nullptr || setBackground == nullptr) return;
+  XWindowAttributes attrs{};
+  if (getAttributes(info.info.x11.display, info.info.x11.window, &attrs) == 0) return;
+  const Visual* v = attrs.visual;
+  if (v == nullptr || (v->c_class != TrueColor && v->c_class != DirectColor)) return;
+  const unsigned long masks = v->red_mask | v->green_mask | v->blue_mask;
+  // The bits of the depth beyond the colours are alpha, if any: opaque, or a
+  // compositing window manager would show the window see-through.
+  const unsigned long depthBits = attrs.depth >= 32 ? 0xFFFFFFFFul : ((1ul << attrs.depth) - 1);
+  const unsigned long pixel = Channel((rgb >> 16) & 0xFF, v->red_mask) |
+                              Channel((rgb >> 8) & 0xFF, v->green_mask) |
+                              Channel(rgb & 0xFF, v->blue_mask) | (depthBits & ~masks);
+  setBackground(info.info.x11.display, info.info.x11.window, pixel);
+#else
+  (void)window;
+  (void)rgb;
+#endif
+}
+
 SDL_Window* CreateDrawableWindow(const char* title, int x, int y, int w, int h,
                                  std::uint32_t flags) {
   SDL_Window* window = SDL_CreateWindow(title, x, y, w, h, flags);
   // Only X displays differ in what their windows can hold; the other drivers
   // always give a surface, or present in their own way.
-  if (window == nullptr || !OnX11() || SDL_GetWindowSurface(window) != nullptr) return window;
+  if (window == nullptr || !OnX11()) return window;
+  // On the display's own visual SDL's framebuffer has the display's pixel format,
+  // so a direct-colour format SDL knows tells without making a framebuffer now
+  // (the window's first present makes one at its size then).
+  const char* forced = SDL_GetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID);
+  const Uint32 format = SDL_GetWindowPixelFormat(window);
+  if ((forced == nullptr || *forced == '\0') && format != SDL_PIXELFORMAT_UNKNOWN &&
+      !SDL_ISPIXELFORMAT_INDEXED(format))
+    return window;
+  if (SDL_GetWindowSurface(window) != nullptr) return window;
   const std::string reason = SDL_GetError();
 #if defined(SDL_VIDEO_DRIVER_X11)
   int depth = 0;

@@ -17,4 +17,10 @@ namespace tk::sdl {
 SDL_Window* CreateDrawableWindow(const char* title, int x, int y, int w, int h,
                                  std::uint32_t flags);
 
+// Makes the X server paint an X window in this colour (0x00RRGGBB) wherever it
+// shows a part of it that the program has not drawn yet: at once when it is
+// mapped, and in any area a resize uncovers, until the program's picture arrives.
+// Only on X11 and on visuals of 8 bits per colour; elsewhere nothing happens.
+void SetNativeBackground(SDL_Window* window, std::uint32_t rgb);
+
 }  // namespace tk::sdl

@@ -55,6 +55,31 @@ std::uint32_t g_idleQueries = 0;
 std::uint64_t g_lastQueryPump = 0;
 std::function<void(std::int64_t)>* g_idleWaitHook = nullptr;
 
+#ifdef _WIN32
+// The pump's clock moves every 0.75 ms here. At such a step the pump only looks
+// whether the thread's queue holds anything; SDL's whole pass over the queue
+// (which also keeps the keyboard state in line) comes when there is, when asked,
+// or when this long has passed since the last one, unless a wait has just seen
+// the queue empty (a wait loop then costs one wait per round and nothing more).
+constexpr std::int64_t kFullPumpEveryNs = 16'000'000;
+std::int64_t g_lastFullPumpNs = INT64_MIN / 2;
+bool g_queueSeenEmpty = false;  // a wait has just found the thread's queue empty
+
+// Whether SDL is to pass over the thread's queue now.
+bool WindowsPumpDue(const timespec& now, bool ask) {
+  const std::int64_t ns = ToNs(now);
+  if (g_queueSeenEmpty) {
+    g_queueSeenEmpty = false;
+    return false;
+  }
+  if (!ask && ns - g_lastFullPumpNs < kFullPumpEveryNs && !platform::WindowMessagesWaiting()) {
+    return false;
+  }
+  g_lastFullPumpNs = ns;
+  return true;
+}
+#endif
+
 int WatchQueue(void*, SDL_Event*) {
   PumpGate::queued.store(true, std::memory_order_relaxed);
 #ifdef __EMSCRIPTEN__
@@ -252,7 +277,11 @@ bool PumpFrom(const timespec& now, bool ask) {
   const bool data = DisplayWatch::TakeData();
   if (moved || ask || data) {
     PumpGate::lastAsk = now;
+#ifdef _WIN32
+    if (WindowsPumpDue(now, ask)) SDL_PumpEvents();
+#else
     SDL_PumpEvents();
+#endif
     CheckDisplay();
     if (data) DisplayWatch::Asked();
   }
@@ -270,21 +299,31 @@ bool PumpFrom(const timespec& now, bool ask) {
 }
 
 // Waits up to `timeoutNs` for input (or any event), handling the first that comes.
-void WaitForInput(std::int64_t timeoutNs) {
-  if (g_idleWaitHook != nullptr) return (*g_idleWaitHook)(timeoutNs);
-  if (timeoutNs <= 0) return;
+// False when the wait itself saw that nothing came.
+bool WaitForInput(std::int64_t timeoutNs) {
+  if (g_idleWaitHook != nullptr) {
+    (*g_idleWaitHook)(timeoutNs);
+    return true;
+  }
+  if (timeoutNs <= 0) return true;
 #ifdef __EMSCRIPTEN__
   // The browser runs meanwhile; input that arrives ends the wait.
   web::SleepUntil(detail::Surface::NowNs() + timeoutNs);
-  return;
+  return true;
+#elif defined(_WIN32)
+  // On the thread's queue, which under Wine also takes in what the X server sends
+  // (SDL's own wait would set a timer and pass over the queue before and after:
+  // several calls to Wine's server each time).
+  return platform::WaitForWindowMessages(timeoutNs);
 #endif
   // On the display connection itself where there is one. SDL's own wait would
   // wake itself with messages to a window over a second connection, which can
   // reach the server after the window is gone (a fatal X error at the end).
-  if (DisplayWatch::WaitForData(timeoutNs)) return;
+  if (DisplayWatch::WaitForData(timeoutNs)) return true;
   const int ms = static_cast<int>(std::min<std::int64_t>((timeoutNs + 999'999) / 1'000'000, 1000));
   SDL_Event e;
   if (SDL_WaitEventTimeout(&e, ms) == 1) Dispatch(e);
+  return true;
 }
 
 namespace {
@@ -304,19 +343,31 @@ void PumpOrWait(std::uint64_t pump) {
     g_idleQueries = 0;
     return;
   }
+  // Past that many, a wait loop: sleep until input arrives, a present is due, or
+  // a few milliseconds have passed, then handle what came.
   if (++g_idleQueries < kIdleQueriesBeforeWait || !VideoReady()) return;
-  // A wait loop: sleep until input arrives, a present is due, or a few
-  // milliseconds have passed, then handle what came. First take in what the
-  // display library may already hold (read along with a reply to an earlier
-  // call): the wait only sees what is still on the connection.
+#ifndef _WIN32
+  // First take in what the display library may already hold (read along with a
+  // reply to an earlier call): the wait only sees what is still on the
+  // connection. (A wait on a Windows thread's queue returns at once for what the
+  // queue holds already.)
   if (PumpOnce(true)) {
     g_idleQueries = 0;
     return;
   }
+#endif
   std::int64_t timeout = kIdleWaitNs;
   if (g_main != nullptr) timeout = std::min(timeout, g_main->NsUntilPresentDue());
-  WaitForInput(timeout);
+  const bool arrived = WaitForInput(timeout);
+#ifdef _WIN32
+  g_queueSeenEmpty = !arrived;  // then the wait was the look
+#else
+  (void)arrived;
+#endif
   if (PumpOnce(true)) g_idleQueries = 0;
+#ifdef _WIN32
+  g_queueSeenEmpty = false;
+#endif
 }
 
 void NoteDrawn() { g_idleQueries = 0; }

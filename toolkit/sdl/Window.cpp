@@ -37,6 +37,7 @@ std::atomic<bool> g_shuttingDown{false};
 // The thread that opened the video system: the program's, which draws.
 std::atomic<SDL_threadID> g_programThread{0};
 bool g_wayland = false;
+bool g_x11 = false;
 
 // The Wayland framebuffers of the windows that have one (the form's and a
 // message box's), by window. Never destroyed: the exit handlers that close the
@@ -102,6 +103,7 @@ bool InitVideo(std::string& reason) {
   g_videoReady = true;
   const char* driver = SDL_GetCurrentVideoDriver();
   g_wayland = driver != nullptr && std::strcmp(driver, "wayland") == 0;
+  g_x11 = driver != nullptr && std::strcmp(driver, "x11") == 0;
   platform::WatchDisplayConnection(driver, OnDisplayLost);
   InstallEventWatch();
   SDL_StartTextInput();
@@ -178,6 +180,13 @@ Window::Window(TForm& form) : form_(form) {
   }
   id_ = SDL_GetWindowID(window_);
   surface_.SetBackground(ToRgb(form.Color()));
+  // A window takes several sizes before it settles (the program's, then the
+  // window manager's): up to the largest display they all fit in the same memory,
+  // touched once.
+  std::int32_t largestW = 0, largestH = 0;
+  LargestDisplaySize(largestW, largestH);
+  surface_.Picture().Reserve(static_cast<std::size_t>(largestW) *
+                             static_cast<std::size_t>(largestH));
   SyncSize(true);
 }
 
@@ -198,7 +207,17 @@ void Window::SetTitle(const std::string& title) {
   SDL_SetWindowTitle(window_, cp1252::ToUtf8(title).c_str());
 }
 
+void Window::SetBackground(std::uint32_t rgb) {
+  surface_.SetBackground(rgb);
+  if (shown_) SetNativeBackground(window_, rgb);
+}
+
 void Window::Position(std::int32_t& x, std::int32_t& y) const {
+  if (hasPlace_) {
+    x = placeX_;
+    y = placeY_;
+    return;
+  }
   int wx = 0, wy = 0, top = 0, left = 0;
   SDL_GetWindowPosition(window_, &wx, &wy);
   SDL_GetWindowBordersSize(window_, &top, &left, nullptr, nullptr);
@@ -215,6 +234,12 @@ void Window::SetPosition(std::int32_t x, std::int32_t y) {
   (void)y;
 #else
   if (Maximized()) return;  // the window manager places a maximised window
+  if (!shown_) {
+    hasPlace_ = true;
+    placeX_ = x;
+    placeY_ = y;
+    return;
+  }
   int top = 0, left = 0;
   SDL_GetWindowBordersSize(window_, &top, &left, nullptr, nullptr);
   SDL_SetWindowPosition(window_, x + left, y + top);
@@ -223,7 +248,7 @@ void Window::SetPosition(std::int32_t x, std::int32_t y) {
 
 void Window::OuterSize(std::int32_t& w, std::int32_t& h) const {
   int cw = 0, ch = 0, top = 0, left = 0, bottom = 0, right = 0;
-  SDL_GetWindowSize(window_, &cw, &ch);
+  CurrentClientSize(cw, ch);
   SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right);
   w = cw + left + right;
   h = ch + top + bottom;
@@ -247,9 +272,53 @@ void Window::SetClientSize(std::int32_t w, std::int32_t h) {
   // A maximised window keeps the size the window manager gave it: it would refuse
   // another, and SDL would then report the size asked for instead of the real one.
   if (Maximized()) return;
-  SDL_SetWindowSize(window_, std::max(1, w), std::max(1, h));
+  if (shown_) {
+    SDL_SetWindowSize(window_, std::max(1, w), std::max(1, h));
+  } else {
+    hasSize_ = true;
+    sizeW_ = std::max(1, w);
+    sizeH_ = std::max(1, h);
+  }
   SyncSize(true);
 #endif
+}
+
+void Window::CurrentClientSize(int& w, int& h) const {
+  if (hasSize_) {
+    w = sizeW_;
+    h = sizeH_;
+    return;
+  }
+  SDL_GetWindowSize(window_, &w, &h);
+}
+
+void Window::ApplyPlacement() {
+  if (!hasPlace_ && !hasSize_) return;
+  int top = 0, left = 0;
+  SDL_GetWindowBordersSize(window_, &top, &left, nullptr, nullptr);
+  int x = placeX_ + left, y = placeY_ + top, w = sizeW_, h = sizeH_;
+  if (!hasPlace_) SDL_GetWindowPosition(window_, &x, &y);
+  if (!hasSize_) SDL_GetWindowSize(window_, &w, &h);
+  const bool place = hasPlace_, size = hasSize_;
+  hasPlace_ = hasSize_ = false;
+  // An X window that nobody has seen yet is made again with its place and size:
+  // creating one asks nothing of the window manager.
+  if (g_x11) {
+    const bool maximized = Maximized();
+    const std::string title = SDL_GetWindowTitle(window_);
+    if (SDL_Window* fresh = CreateDrawableWindow(title.c_str(), x, y, w, h,
+                                                 SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE)) {
+      // Not DestroyWindow: an X window has no Wayland framebuffer to drop, and
+      // the list of those may not be made yet (a screen made before main).
+      SDL_DestroyWindow(window_);
+      window_ = fresh;
+      id_ = SDL_GetWindowID(window_);
+      if (maximized) SDL_MaximizeWindow(window_);
+      return;
+    }
+  }
+  if (place) SDL_SetWindowPosition(window_, x, y);
+  if (size) SDL_SetWindowSize(window_, w, h);
 }
 
 void Window::Maximize() {
@@ -264,10 +333,14 @@ void Window::Maximize() {
 
 void Window::Show(bool waitForMaximized) {
   const detail::ToolkitLock::Entry entry;
+  ApplyPlacement();
   int shownW = 0, shownH = 0;
   SDL_GetWindowSize(window_, &shownW, &shownH);
   // A window shown before (a second screen) gets no new map events to wait for.
   const bool shownBefore = (SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN) != 0;
+  // The server shows the window in the form's colour from the moment it maps it,
+  // as the picture's first present (the background too) follows.
+  if (!shownBefore) SetNativeBackground(window_, surface_.Background());
   SDL_ShowWindow(window_);
   if (maximizeWhenShown_) {
     maximizeWhenShown_ = false;
@@ -317,10 +390,15 @@ void Window::Show(bool waitForMaximized) {
 void Window::SyncSize(bool exact) {
   const detail::ToolkitLock::Entry entry;
   int w = 0, h = 0;
-  SDL_GetWindowSize(window_, &w, &h);
+  CurrentClientSize(w, h);
   bool changed = w != clientWidth_ || h != clientHeight_;
   clientWidth_ = w;
   clientHeight_ = h;
+  // Before the window is first shown nothing is drawn on it, and the window
+  // manager may give it another size yet: the picture takes its size once, at
+  // Show, after the window has gone to the screen (the X server paints it in the
+  // background colour meanwhile).
+  if (!shown_) return;
   Bitmap& pic = surface_.Picture();
   // What a smaller window cut off is kept, as far as the largest display reaches:
   // after the window manager made the window huge for a moment, the picture

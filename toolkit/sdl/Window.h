@@ -56,6 +56,9 @@ class Window {
   SDL_Window* Sdl() const { return window_; }
 
   void SetTitle(const std::string& title);
+  // The colour of new picture area, which the window system also shows until the
+  // picture's present reaches a newly uncovered part of the window.
+  void SetBackground(std::uint32_t rgb);
   void Position(std::int32_t& x, std::int32_t& y) const;
   void SetPosition(std::int32_t x, std::int32_t y);
   // Outer size, with the window manager's frame.
@@ -74,7 +77,9 @@ class Window {
   // area gets the background colour) but does not shrink when the window manager
   // makes the window smaller: what the window cut off is kept (up to the largest
   // display's size), drawn on, and shown again when the window grows back.
-  // `exact`: the program set this size itself, and the picture takes it. Without
+  // `exact`: the program set this size itself, and the picture takes it. Before
+  // the window is first shown only the client size follows; the picture takes
+  // its size at Show. Without
   // memory for the new size the picture stays as it was, with a warning (once).
   void SyncSize(bool exact = false);
   std::int32_t ClientWidth() const { return clientWidth_; }
@@ -106,6 +111,19 @@ class Window {
   bool maximizeWhenShown_ = false;
   bool warnedNoMemory_ = false;
   bool shown_ = false;
+  // Until the window is first shown, the place and client size asked for are kept
+  // here and handed to SDL once, at Show: on X11 each change of a window's place or
+  // size waits for the window manager's answer (SDL polls for it every 10 ms), and
+  // a program typically sets four of them before it shows its window.
+  bool hasPlace_ = false;
+  bool hasSize_ = false;
+  std::int32_t placeX_ = 0;
+  std::int32_t placeY_ = 0;
+  std::int32_t sizeW_ = 0;
+  std::int32_t sizeH_ = 0;
+  // The client size as it will be shown: the one kept for Show, or SDL's.
+  void CurrentClientSize(int& w, int& h) const;
+  void ApplyPlacement();
   std::unique_ptr<Presenter> presenter_;
   // After a present: nothing pending, the next one a frame away.
   void Presented(std::int64_t preciseNs);

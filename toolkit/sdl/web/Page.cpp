@@ -48,12 +48,42 @@ EM_ASYNC_JS(void, korvel_turn, (), {
   });
 });
 
-// Sleeps `ms` milliseconds, or until korvel_wake_up (input has arrived).
-EM_ASYNC_JS(void, korvel_sleep, (double ms), {
-  await new Promise(function(resolve) {
-    var timer = setTimeout(function() { Module['korvelWake'] = null; resolve(); }, ms);
-    Module['korvelWake'] = function() { clearTimeout(timer); Module['korvelWake'] = null; resolve(); };
+// Sleeps `ms` milliseconds, or until korvel_wake_up (input has arrived): 1 when
+// woken early. A timer longer than 2^31 - 1 ms fires at once, so a longer sleep
+// ends at that bound (early, for the caller's loop to go on).
+EM_ASYNC_JS(int, korvel_sleep, (double ms), {
+  return await new Promise(function(resolve) {
+    var timer = setTimeout(function() { Module['korvelWake'] = null; resolve(0); },
+                           Math.min(ms, 2147483647));
+    Module['korvelWake'] = function() { clearTimeout(timer); Module['korvelWake'] = null; resolve(1); };
   });
+});
+
+// Returns once the browser has painted a frame: after the next animation frame's
+// callbacks the page paints, and a message posted from there comes back after
+// that. A hidden page paints nothing; it waits at most 100 ms.
+EM_ASYNC_JS(void, korvel_painted, (), {
+  await new Promise(function(resolve) {
+    var done = false;
+    function finish() { if (!done) { done = true; resolve(); } }
+    var timer = setTimeout(finish, 100);
+    requestAnimationFrame(function() {
+      var c = new MessageChannel();
+      c.port1.onmessage = function() { clearTimeout(timer); finish(); };
+      c.port2.postMessage(0);
+    });
+  });
+});
+
+// Whether the running code may let the browser run: only inside the program's
+// main. Static constructors and exit handlers are called by the page's script,
+// which goes on with its own work as soon as they return: a turn given there
+// would return to it in the middle of them.
+EM_JS(int, korvel_in_main, (), {
+  if (typeof Asyncify === 'undefined' || ABORT || !Module['asm']) return 0;
+  var stack = Asyncify.exportCallStack;
+  if (stack.length !== 1 || Asyncify.state !== Asyncify.State.Normal) return 0;
+  return Module['asm'][stack[0]] === Module['_main'] ? 1 : 0;
 });
 
 EM_JS(void, korvel_wake_up, (), {
@@ -187,18 +217,81 @@ void TurnIfDue(std::int64_t nowNs) {
 
 void WakeUp() { korvel_wake_up(); }
 
-void SleepUntil(std::int64_t ns) {
-  // What was drawn is presented before the sleep when a frame has passed since
-  // the last present, and otherwise after it (the sleep is shorter than a frame
-  // more than that).
+namespace {
+
+// A page's timers, once nested, fire no sooner than 4 ms after they were set,
+// and mostly up to a millisecond late.
+constexpr std::int64_t kTimerFloorNs = 4'000'000;
+constexpr std::int64_t kTimerLateNs = 1'500'000;
+
+// Waits until `ns`. A wait for input sleeps on a timer that input ends early
+// (true then). A wait `toTheEnd` is a program's sleep: it sleeps on a timer
+// until a little before its time and passes the rest in turns, so it ends on
+// time, and a sleep shorter than the timers' 4 ms takes its own time, not theirs.
+bool Wait(std::int64_t ns, bool toTheEnd) {
+  for (;;) {
+    const std::int64_t left = ns - NowNs();
+    if (left <= 0) return false;
+    if (!toTheEnd) return korvel_sleep(static_cast<double>(left) / 1e6) != 0;
+    if (left >= kTimerFloorNs + kTimerLateNs) {
+      korvel_sleep(static_cast<double>(left - kTimerLateNs) / 1e6);
+    } else {
+      korvel_turn();
+    }
+  }
+}
+
+// Sleeps until `ns` (see Wait). What was drawn goes to the canvas once its
+// frame has passed: at once, or in the middle of the sleep, so the page paints
+// it within the frame however long the sleep is.
+bool SleepPresenting(std::int64_t ns, bool toTheEnd) {
   Window* w = MainWindow();
-  if (w != nullptr) w->MaybePresent(NowNs());
-  const std::int64_t left = ns - NowNs();
-  if (left > 0) korvel_sleep(static_cast<double>(left) / 1e6);
+  bool woken = false;
+  for (;;) {
+    const std::int64_t now = NowNs();
+    std::int64_t wake = ns;
+    bool presentAtWake = false;
+    if (w != nullptr) {
+      const std::int64_t due = w->NsUntilPresentDue();
+      if (due == 0) {
+        w->Present(false);
+      } else if (due < ns - now) {
+        wake = now + due;
+        presentAtWake = true;
+      }
+    }
+    if (wake <= now) break;
+    woken = Wait(wake, toTheEnd);
+    if (woken || !presentAtWake) break;
+  }
   g_lastTurnNs = NowNs();
   g_lastReadingNs = g_lastTurnNs;
   g_callsLeft = 0;  // the next pump looks at the clock
   if (w != nullptr) w->MaybePresent(g_lastTurnNs);
+  return woken;
+}
+
+}  // namespace
+
+void SleepUntil(std::int64_t ns) { SleepPresenting(ns, false); }
+
+bool InMain() { return korvel_in_main() != 0; }
+
+// Input that arrives meanwhile waits in SDL's queue for the next pump.
+void Pause(std::int64_t untilNs) { SleepPresenting(untilNs, true); }
+
+void ShowBeforeBlocking() {
+  if (Window* w = MainWindow()) {
+    const std::int64_t due = w->NsUntilPresentDue();
+    if (due != INT64_MAX) {
+      if (due > 0) Pause(NowNs() + due);
+      w->Present(false);
+    }
+  }
+  korvel_painted();
+  g_lastTurnNs = NowNs();
+  g_lastReadingNs = g_lastTurnNs;
+  g_callsLeft = 0;
 }
 
 void Put(int layer, const Bitmap& pic, const TRect& part, std::int32_t x, std::int32_t y) {

@@ -35,6 +35,20 @@ void SleepUntil(std::int64_t ns);
 // Ends a SleepUntil early: input has arrived (called from SDL's queue watch).
 void WakeUp();
 
+// Whether the browser may be given its turn from here: true inside the program's
+// main, false in static constructors and exit handlers (the page's script calls
+// those and goes on as soon as they return).
+bool InMain();
+// The program sleeps until `untilNs` on the monotonic clock (the C library's
+// and SDL's sleeps): as SleepUntil, but to the end and on time, also for less
+// than a timer's 4 ms; input that arrives meanwhile waits in SDL's queue for
+// the next pump.
+void Pause(std::int64_t untilNs);
+// The program is about to keep the browser from painting (a read of the
+// terminal, which the page asks for in a modal prompt): presents what was drawn
+// (at the frame's time, as ever) and returns once the page has painted it.
+void ShowBeforeBlocking();
+
 // Copies `part` of `pic` to the canvas, with the picture's origin at (x, y) of the
 // canvas. `layer` 0 is the form's picture, 1 a message box: each keeps its own
 // browser-side copy, so a present converts only the pixels that changed.
