@@ -1,5 +1,6 @@
 #include "toolkit/ToolkitLock.h"
 
+#include <condition_variable>
 #include <mutex>
 
 #include "toolkit/platform/Platform.h"
@@ -12,6 +13,21 @@ namespace {
 std::mutex& HelperMutex() {
   static std::mutex m;
   return m;
+}
+
+// The end of a helper's work, for a main thread waiting for it. Not the flag's
+// own atomic wait: where the C++ library has no futex (GCC 12's on Windows) that
+// wait looks at the value and then sleeps on a condition variable without
+// holding its lock in between, so an end signalled in that gap is lost and the
+// main thread sleeps for good. Never destroyed: a helper may still signal while
+// the process ends.
+std::mutex& DoneMutex() {
+  static auto* m = new std::mutex;
+  return *m;
+}
+std::condition_variable& Done() {
+  static auto* cv = new std::condition_variable;
+  return *cv;
 }
 
 // Set once the process-wide barrier is registered, before the main thread may
@@ -51,15 +67,17 @@ bool ToolkitLock::RunWhileOutside(const std::function<void()>& work) {
   ProcessWideBarrier();
   const bool outside = depth_.load(std::memory_order_acquire) == 0;
   if (outside) work();
-  helperBusy_.store(false, std::memory_order_release);
-  helperBusy_.notify_all();
+  {
+    const std::lock_guard<std::mutex> done(DoneMutex());
+    helperBusy_.store(false, std::memory_order_release);
+  }
+  Done().notify_all();
   return outside;
 }
 
 void ToolkitLock::WaitForHelper() {
-  while (helperBusy_.load(std::memory_order_acquire)) {
-    helperBusy_.wait(true, std::memory_order_acquire);
-  }
+  std::unique_lock<std::mutex> done(DoneMutex());
+  Done().wait(done, [] { return !helperBusy_.load(std::memory_order_acquire); });
 }
 
 }  // namespace tk::detail

@@ -4,6 +4,11 @@ library: draw_then_wait (a program drawing five discs, then sleeping,
 busy-waiting or reading its terminal) under its own Xvfb and openbox; its probe
 thread reads the window back from the X server every quarter millisecond.
 
+With --wine the program is a Windows build without the probe, run under Wine in
+the prefix that WINEPREFIX names (tests/wine/session makes one), and the watcher
+WATCH (tests/wine/disc_watch.cpp, built for this machine) starts it and reads the
+screen back instead, from the program's "drawn" line on (24-bit screen, MODE only).
+
 The discs must be on the screen long before the program's 1.5 s wait ends (they
 used to appear only after it). The time they took is printed, not asserted to the
 millisecond: the toolkit presents within the display frame (17 ms), and
@@ -22,6 +27,7 @@ output, repainted at weston's own frame rate.
 
     draw_then_wait.py --program PATH [--wayland] CASE      CASE: MODE or MODE_depthN,
                                                            MODE: sleep, busy or read
+    draw_then_wait.py --wine --watch WATCH --program PROGRAM.exe MODE
     draw_then_wait.py --list
 """
 import os
@@ -96,12 +102,52 @@ def run(program, mode, depth, on_wayland):
     return 0
 
 
+def run_wine(program, watch, mode):
+    with tempfile.TemporaryDirectory(prefix="korvel-draw-wait-") as work:
+        s = e2e.Session(program, work, wine=True)
+        try:
+            s.start_x()
+            s.start_wm()
+            # Wine's desktop process must start on this display (see e2e.py).
+            s.wine_stop_all()
+            try:
+                proc = subprocess.run([watch, mode, "60", "wine", program, mode], env=s.env(),
+                                      stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                                      timeout=90)
+            except subprocess.TimeoutExpired:
+                print("FAIL: the watcher did not end")
+                return 1
+        finally:
+            s.stop()
+    lines = proc.stdout.splitlines()
+    seen = next((ln for ln in lines if "first_seen_ms=" in ln), "")
+    exit_line = next((ln for ln in lines if ln.startswith("watch exit=")), "")
+    print(seen or f"no watch line; watcher exit {proc.returncode}")
+    print("\n".join(ln for ln in lines if ln.startswith("watch late_seen_ms=")) or exit_line)
+    value = seen.split("first_seen_ms=")[-1].split()[0] if seen else "never"
+    if proc.returncode != 0 or exit_line != "watch exit=0" or value == "never" or \
+            float(value) > LIMIT_MS:
+        print(f"FAIL: the picture was not on the screen {LIMIT_MS} ms after drawing, "
+              f"while the program waited ({mode}, Wine)\n{proc.stderr[-4000:]}")
+        return 1
+    print("PASS")
+    return 0
+
+
 def main(argv):
     if "--list" in argv:
         print("\n".join(CASES))
         return 0
     program = argv[argv.index("--program") + 1]
     case = argv[-1]
+    if "--wine" in argv:
+        if case not in MODES:
+            print(f"unknown mode {case!r}; the modes under Wine: {', '.join(MODES)}")
+            return 2
+        if not os.path.isdir(os.environ.get("WINEPREFIX", "")):
+            print("draw_then_wait: --wine needs WINEPREFIX (run under tests/wine/session)")
+            return 1
+        return run_wine(program, argv[argv.index("--watch") + 1], case)
     if case not in CASES:
         print(f"unknown case {case!r}; the cases: {', '.join(CASES)}")
         return 2

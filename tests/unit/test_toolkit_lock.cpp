@@ -63,4 +63,36 @@ TEST(ToolkitLock, EntryWaitsForTheHelpersWork) {
   EXPECT_FALSE(sawMainInside) << "the main thread entered while the helper worked";
 }
 
+// Every wait of the main thread for the helper's work ends when the work does:
+// many hand-overs in a row, the main thread entering just as the work ends, so
+// that an end signalled between the main thread's look at the helper and its
+// going to sleep comes up (a wake-up lost there leaves the main thread asleep
+// for good: the test then hangs until its time limit).
+TEST(ToolkitLock, EveryWaitForTheHelpersWorkEnds) {
+  constexpr int kRounds = 20000;
+  ToolkitLock::Prepare();
+  std::atomic<int> round{-1};
+  std::atomic<bool> working{false};
+  std::thread helper([&] {
+    ToolkitLock::PrepareHelper();
+    for (int i = 0; i < kRounds; ++i) {
+      while (round.load() != i) std::this_thread::yield();
+      ToolkitLock::RunWhileOutside([&] {
+        working = true;
+        for (int k = 0; k < 100; ++k) (void)round.load(std::memory_order_relaxed);
+      });
+    }
+  });
+  int entered = 0;
+  for (int i = 0; i < kRounds; ++i) {
+    working = false;
+    round = i;
+    while (!working) std::this_thread::yield();
+    const ToolkitLock::Entry entry;  // waits for the work's end
+    ++entered;
+  }
+  helper.join();
+  EXPECT_EQ(entered, kRounds);
+}
+
 }  // namespace

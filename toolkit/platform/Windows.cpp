@@ -156,10 +156,35 @@ bool IsSocket(const std::string&) { return false; }
 CapturedStderr::CapturedStderr() = default;
 std::string CapturedStderr::Finish() { return {}; }
 
-// No helper thread runs on Windows (they watch X11 and Wayland connections), so
-// full fences, which then cost nothing, serve.
-bool PrepareProcessBarrier() { return false; }
-bool ProcessBarrier() { return false; }
+// Windows' process-wide barrier is FlushProcessWriteBuffers. Wine (8.0, Debian
+// 12's) has it as a stub that does nothing; there the barrier comes from a page
+// whose access is taken away: the system must make every processor that runs a
+// thread of the process drop its translation of that page, by interrupting it,
+// and an interrupted processor has made its pending writes visible first.
+namespace {
+void* g_barrierPage = nullptr;  // set under Wine only
+}  // namespace
+
+bool PrepareProcessBarrier() {
+  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  const bool wine = ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+  if (!wine) return true;
+  g_barrierPage = VirtualAlloc(nullptr, 1, MEM_COMMIT | MEM_RESERVE, PAGE_NOACCESS);
+  return g_barrierPage != nullptr;
+}
+
+bool ProcessBarrier() {
+  if (g_barrierPage == nullptr) {
+    FlushProcessWriteBuffers();
+    return true;
+  }
+  // Written while accessible, so that it is mapped and taking the access away
+  // must reach the other processors.
+  DWORD old = 0;
+  if (VirtualProtect(g_barrierPage, 1, PAGE_READWRITE, &old) == 0) return false;
+  InterlockedIncrement(static_cast<volatile LONG*>(g_barrierPage));
+  return VirtualProtect(g_barrierPage, 1, PAGE_NOACCESS, &old) != 0;
+}
 
 // Windows has no X11 connection to lose.
 void WatchDisplayConnection(const char*, DisplayLostHandler) {}

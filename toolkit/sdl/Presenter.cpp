@@ -3,6 +3,7 @@
 #include "toolkit/ToolkitLock.h"
 #include "toolkit/platform/Platform.h"
 #include "toolkit/sdl/WaylandOutput.h"
+#include "toolkit/sdl/Win32Output.h"
 #include "toolkit/sdl/Window.h"
 #include "toolkit/sdl/X11Output.h"
 
@@ -11,6 +12,7 @@ namespace tk::sdl {
 std::unique_ptr<Presenter> Presenter::Start(Window& window, SDL_Window* sdlWindow) {
   std::unique_ptr<PresenterOutput> output = StartX11Output(sdlWindow);
   if (output == nullptr) output = StartWaylandOutput(window, sdlWindow);
+  if (output == nullptr) output = StartWin32Output(sdlWindow);
   if (output == nullptr) return nullptr;
   detail::ToolkitLock::Prepare();
   return std::unique_ptr<Presenter>(new Presenter(window, std::move(output)));
@@ -21,10 +23,17 @@ Presenter::Presenter(Window& window, std::unique_ptr<PresenterOutput> output)
   thread_ = std::thread([this] { Run(); });
 }
 
+void Presenter::Wake() {
+  {
+    const std::lock_guard<std::mutex> lock(wakeMutex_);
+    armed_.store(true, std::memory_order_release);
+  }
+  wake_.notify_one();
+}
+
 Presenter::~Presenter() {
   stop_.store(true);
-  armed_.store(true);
-  armed_.notify_one();
+  Wake();
   // A lost display ends the process from whichever thread noticed it, this one
   // too: then the process is ending inside a call of the output on this thread,
   // whose connection must not be closed under it.
@@ -39,7 +48,10 @@ Presenter::~Presenter() {
 void Presenter::Run() {
   detail::ToolkitLock::PrepareHelper();
   while (!stop_.load()) {
-    armed_.wait(false, std::memory_order_acquire);
+    {
+      std::unique_lock<std::mutex> lock(wakeMutex_);
+      wake_.wait(lock, [this] { return armed_.load(std::memory_order_acquire); });
+    }
     if (stop_.load()) return;
     // Present when the frame has passed, unless the main thread, still drawing,
     // does it first at its pump.

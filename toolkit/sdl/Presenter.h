@@ -6,8 +6,10 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "toolkit/Bitmap.h"
@@ -40,8 +42,7 @@ class Presenter {
   // Main thread: a change is waiting to be presented. Cheap when already known.
   void Arm() {
     if (armed_.load(std::memory_order_relaxed)) return;
-    armed_.store(true, std::memory_order_release);
-    armed_.notify_one();
+    Wake();
   }
   // Nothing waits any more (it was presented).
   void Disarm() { armed_.store(false, std::memory_order_relaxed); }
@@ -54,12 +55,17 @@ class Presenter {
  private:
   Presenter(Window& window, std::unique_ptr<PresenterOutput> output);
   void Run();
+  void Wake();
 
   Window& window_;
   std::unique_ptr<PresenterOutput> output_;
   std::atomic<bool> armed_{false};
   std::atomic<bool> stop_{false};
   std::atomic<std::int64_t> dueNs_{0};
+  // The thread sleeps on these while nothing waits (not on armed_'s own atomic
+  // wait, which can lose a wake-up where the C++ library has no futex).
+  std::mutex wakeMutex_;
+  std::condition_variable wake_;
   std::thread thread_;
 };
 

@@ -1,16 +1,23 @@
-// A student's "draw, then wait" program with a probe: five red discs, then the
-// program leaves the library (sleeps, busy-waits on its own clock, or reads the
-// terminal). A probe thread reads the window back from the X server over its own
-// connection every quarter millisecond from the last disc on, and prints when all five
-// were first on the screen, read in whatever pixel layout the window has:
+// A student's "draw, then wait" program: five red discs, then the program leaves
+// the library (sleeps, busy-waits on its own clock, or reads the terminal). Once
+// the last disc is drawn it prints
+//   drawn
+// With an X11 probe built in (KORVEL_DRAW_PROBE_X11, on Linux), a probe thread
+// reads the window back from the X server over its own connection every quarter
+// millisecond from the last disc on, and prints when all five were first on the
+// screen, read in whatever pixel layout the window has:
 //   window depth=<the window's depth> masks=<its visual's red,green,blue masks>
 //   probe mode=<mode> first_seen_ms=<ms after the last disc, or never>
+// Without it (the Windows build) a watcher outside reads the screen instead
+// (tests/wine/disc_watch.cpp), from the moment the "drawn" line comes.
 // Usage: draw_then_wait sleep|busy|read [SCREEN]
 // With SCREEN (an X display such as :5) the program's window is not an X window
 // of that display: the probe reads that display's whole screen instead (a Wayland
 // compositor's output shown there, say) and looks for the discs' red pixels.
+#if defined(KORVEL_DRAW_PROBE_X11)
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#endif
 
 #include <chrono>
 #include <cstdint>
@@ -28,6 +35,8 @@ using Clock = std::chrono::steady_clock;
 constexpr int kDiscs = 5;
 int DiscX(int i) { return 100 + 120 * i; }
 constexpr int kDiscY = 200;
+
+#if defined(KORVEL_DRAW_PROBE_X11)
 
 ::Window FindByName(Display* d, ::Window w, const char* name) {
   char* title = nullptr;
@@ -145,6 +154,8 @@ void Probe(const std::string& mode, const char* screen, Clock::time_point drawn)
   XCloseDisplay(d);
 }
 
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -159,7 +170,13 @@ int main(int argc, char** argv) {
     pen->DrawCircle(40);
   }
   const Clock::time_point drawn = Clock::now();
+  std::printf("drawn\n");
+  std::fflush(stdout);
+#if defined(KORVEL_DRAW_PROBE_X11)
   std::thread probe(Probe, mode, screenDisplay, drawn);
+#else
+  (void)screenDisplay;
+#endif
   const auto until = drawn + std::chrono::milliseconds(1500);
   if (mode == "sleep") {
     std::this_thread::sleep_until(until);
@@ -170,7 +187,9 @@ int main(int argc, char** argv) {
     std::string line;
     std::getline(std::cin, line);  // the harness closes the terminal after 1.5 s
   }
+#if defined(KORVEL_DRAW_PROBE_X11)
   probe.join();
+#endif
   pen->Release();
   (void)screen;
   return 0;
