@@ -212,6 +212,17 @@ void Dispatch(const SDL_Event& e) {
   }
 }
 
+// Hands every event in SDL's queue to its form; whether there was any.
+bool DispatchQueued() {
+  bool handled = false;
+  SDL_Event e;
+  while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
+    handled = true;
+    Dispatch(e);
+  }
+  return handled;
+}
+
 }  // namespace
 
 namespace {
@@ -251,12 +262,7 @@ bool PumpFrom(const timespec& now, bool ask) {
   }
   if (!PumpGate::queued.load(std::memory_order_relaxed)) return false;
   PumpGate::queued.store(false, std::memory_order_relaxed);
-  bool handled = false;
-  SDL_Event e;
-  while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
-    handled = true;
-    Dispatch(e);
-  }
+  const bool handled = DispatchQueued();
   return handled;
 #else
   const bool moved =
@@ -286,12 +292,7 @@ bool PumpFrom(const timespec& now, bool ask) {
     if (data) DisplayWatch::Asked();
   }
   PumpGate::queued.store(false, std::memory_order_relaxed);
-  bool handled = false;
-  SDL_Event e;
-  while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
-    handled = true;
-    Dispatch(e);
-  }
+  const bool handled = DispatchQueued();
   ++g_presentPumps;
   LookAtPresent(now);
   return handled;

@@ -30,6 +30,14 @@ namespace tk::sdl {
 hooks::PresentStats g_stats;
 
 namespace {
+// Counts one present of `part` whose first change had waited `waitedNs`.
+void CountPresent(const TRect& part, std::int64_t waitedNs) {
+  ++g_stats.Presents;
+  g_stats.Pixels += static_cast<std::uint64_t>(part.Right - part.Left) *
+                    static_cast<std::uint64_t>(part.Bottom - part.Top);
+  g_stats.MaxLatencyNs = std::max(g_stats.MaxLatencyNs, waitedNs);
+}
+
 // Atomic: the presenter thread's own display connection can be the first to find
 // the server gone, and then ends the process from that thread.
 std::atomic<bool> g_videoReady{false};
@@ -507,10 +515,7 @@ void Window::Present(bool all) {
     return;
   }
   Presented(now);
-  ++g_stats.Presents;
-  g_stats.Pixels += static_cast<std::uint64_t>(dirty.Right - dirty.Left) *
-                    static_cast<std::uint64_t>(dirty.Bottom - dirty.Top);
-  g_stats.MaxLatencyNs = std::max(g_stats.MaxLatencyNs, lastPresentPreciseNs_ - waitedSince);
+  CountPresent(dirty, now - waitedSince);
 }
 
 void Window::PresentForHelper() {
@@ -538,10 +543,7 @@ void Window::PresentForHelper() {
     return;
   }
   Presented(now);
-  ++g_stats.Presents;
-  g_stats.Pixels += static_cast<std::uint64_t>(dirty.Right - dirty.Left) *
-                    static_cast<std::uint64_t>(dirty.Bottom - dirty.Top);
-  g_stats.MaxLatencyNs = std::max(g_stats.MaxLatencyNs, now - waitedSince);
+  CountPresent(dirty, now - waitedSince);
 }
 
 std::int64_t Window::NsUntilPresentDue() const {
