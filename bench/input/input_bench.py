@@ -139,6 +139,15 @@ def p90(values):
     return s[min(len(s) - 1, int(round(0.9 * (len(s) - 1))))]
 
 
+def print_latency(name, kind, values):
+    """One line of the table: the median and p90 of a receiver's latencies."""
+    if not values:
+        print(f"latency[{name},{kind}] none_seen")
+        return
+    print(f"latency[{name},{kind}] median {statistics.median(values):.2f} ms "
+          f"p90 {p90(values):.2f} ms n {len(values)}")
+
+
 def shares(pids, seconds):
     """CPU share of each process in `pids` (None: not measured) over `seconds`."""
     before = [cpu_seconds(p) if p else 0 for p in pids]
@@ -254,12 +263,7 @@ def wayland_latency(a, socket):
             for kind in kinds:
                 if kind == "click":
                     r.reach_with_clicks()
-                v = latencies(r, kind, a.presses)
-                if not v:
-                    print(f"latency[{name},{kind}] none_seen")
-                    continue
-                print(f"latency[{name},{kind}] median {statistics.median(v):.2f} ms "
-                      f"p90 {p90(v):.2f} ms n {len(v)}")
+                print_latency(name, kind, latencies(r, kind, a.presses))
         finally:
             r.stop()
     return 0
@@ -312,12 +316,7 @@ def main():
         r = Receiver(argv, win, clock)
         try:
             for kind in kinds:
-                v = latencies(r, kind, a.presses)
-                if not v:
-                    print(f"latency[{name},{kind}] none_seen")
-                    continue
-                print(f"latency[{name},{kind}] median {statistics.median(v):.2f} ms "
-                      f"p90 {p90(v):.2f} ms n {len(v)}")
+                print_latency(name, kind, latencies(r, kind, a.presses))
         finally:
             r.stop()
     return 0

@@ -295,18 +295,21 @@ def client_picture(s):
     return s.output().crop(c.x, c.y, c.width, c.height)
 
 
+def client_field_problem(s):
+    """What is wrong with the field in the client area: pixels of colours that do
+    not belong there, or the frame and divider out of place; None when right."""
+    img = client_picture(s)
+    stray = stray_colours(img, s.cursor())
+    if stray:
+        return f"{len(stray)} pixels of other colours, first {stray[0]}: {img.pixel(*stray[0])}"
+    return field_problem(img, s.cursor())
+
+
 @case("field")
 def case_field(s):
     check_maximised(s)
 
-    def problem():
-        img = client_picture(s)
-        stray = stray_colours(img, s.cursor())
-        if stray:
-            return f"{len(stray)} pixels of other colours, first {stray[0]}: {img.pixel(*stray[0])}"
-        return field_problem(img, s.cursor())
-
-    settle("frame and divider", problem, STEP_WAIT)
+    settle("frame and divider", lambda: client_field_problem(s), STEP_WAIT)
     # Both balls are there and move.
     seen = {}
     for shot in range(2):
@@ -415,14 +418,7 @@ def case_remaximise(s):
                    lambda: s.output().pixel(*corner) == e2e.WHITE, STEP_WAIT)
 
         # The field and the trails drawn so far are all still there.
-        def problem():
-            img = client_picture(s)
-            stray = stray_colours(img, s.cursor())
-            if stray:
-                return f"{len(stray)} pixels of other colours, first {stray[0]}"
-            return field_problem(img, s.cursor())
-
-        settle("the field after the new sizes", problem, STEP_WAIT)
+        settle("the field after the new sizes", lambda: client_field_problem(s), STEP_WAIT)
     s.expect_running(1.0, forbid_boxes=False)
     s.close_by_button()
     s.expect_exit(0)
@@ -517,14 +513,7 @@ def case_xwayland(s):
     if c.x > 10 or c.x + c.width < SCREEN_W - 10 or c.y + c.height < SCREEN_H - 10:
         raise Failure(f"the client area is {c}, expected it to fill the screen within a frame")
 
-    def problem():
-        img = client_picture(s)
-        stray = stray_colours(img, s.cursor())
-        if stray:
-            return f"{len(stray)} pixels of other colours, first {stray[0]}: {img.pixel(*stray[0])}"
-        return field_problem(img, s.cursor())
-
-    settle("frame and divider", problem, STEP_WAIT)
+    settle("frame and divider", lambda: client_field_problem(s), STEP_WAIT)
     s.click_at(c.x + 300, c.y + 300, repeat=2)
     s.wait_box()
     s.key(None, "Return")

@@ -23,6 +23,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "../e2e/programs/XWindowByName.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -41,23 +43,6 @@ int DiscX(int i) { return 100 + 120 * i; }
 constexpr int kDiscY = 200;
 constexpr const char* kTitle = "Korvel Version 2.3.2";
 constexpr auto kWait = std::chrono::milliseconds(1500);
-
-::Window FindByName(Display* d, ::Window w) {
-  char* title = nullptr;
-  if (XFetchName(d, w, &title) != 0 && title != nullptr) {
-    const bool match = std::strcmp(title, kTitle) == 0;
-    XFree(title);
-    if (match) return w;
-  }
-  ::Window root = 0, parent = 0, *children = nullptr;
-  unsigned n = 0;
-  ::Window found = 0;
-  if (XQueryTree(d, w, &root, &parent, &children, &n) != 0) {
-    for (unsigned i = 0; i < n && found == 0; ++i) found = FindByName(d, children[i]);
-    if (children != nullptr) XFree(children);
-  }
-  return found;
-}
 
 int IgnoreErrors(Display*, XErrorEvent*) { return 0; }  // a window gone meanwhile
 
@@ -137,7 +122,7 @@ int main(int argc, char** argv) {
     if (n == 0) outputOpen = false;
     const auto now = Clock::now();
     if (window == 0 && now >= nextSearch) {
-      window = FindByName(d, DefaultRootWindow(d));
+      window = FindWindowByName(d, DefaultRootWindow(d), kTitle);
       nextSearch = now + std::chrono::milliseconds(20);
     }
     if (window != 0 && !seen && DiscsSeen(d, window)) seen = Clock::now();

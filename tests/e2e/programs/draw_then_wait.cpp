@@ -17,6 +17,8 @@
 #if defined(KORVEL_DRAW_PROBE_X11)
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+
+#include "XWindowByName.h"
 #endif
 
 #include <chrono>
@@ -37,23 +39,6 @@ int DiscX(int i) { return 100 + 120 * i; }
 constexpr int kDiscY = 200;
 
 #if defined(KORVEL_DRAW_PROBE_X11)
-
-::Window FindByName(Display* d, ::Window w, const char* name) {
-  char* title = nullptr;
-  if (XFetchName(d, w, &title) != 0 && title != nullptr) {
-    const bool match = std::strcmp(title, name) == 0;
-    XFree(title);
-    if (match) return w;
-  }
-  ::Window root = 0, parent = 0, *children = nullptr;
-  unsigned n = 0;
-  ::Window found = 0;
-  if (XQueryTree(d, w, &root, &parent, &children, &n) != 0) {
-    for (unsigned i = 0; i < n && found == 0; ++i) found = FindByName(d, children[i], name);
-    if (children != nullptr) XFree(children);
-  }
-  return found;
-}
 
 // Whether a pixel read back from the window is pure red in the window's own
 // layout (any depth, channel order and width): the red channel full, the others
@@ -127,7 +112,7 @@ void Probe(const std::string& mode, const char* screen, Clock::time_point drawn)
     std::printf("probe mode=%s error=no-display\n", mode.c_str());
     return;
   }
-  const ::Window w = FindByName(d, DefaultRootWindow(d), "Korvel Version 2.3.2");
+  const ::Window w = FindWindowByName(d, DefaultRootWindow(d), "Korvel Version 2.3.2");
   XWindowAttributes a{};
   if (w == 0 || XGetWindowAttributes(d, w, &a) == 0 || a.visual == nullptr) {
     std::printf("probe mode=%s error=no-window\n", mode.c_str());
