@@ -75,9 +75,10 @@ def run(program, mode, depth, on_wayland):
                         pass
                 out, err = proc.communicate(timeout=30)  # closes stdin
             except subprocess.TimeoutExpired:
+                stacks = e2e.thread_stacks(proc.pid)
                 proc.kill()
                 out, err = proc.communicate()
-                print(f"FAIL: the program did not end\n{err}")
+                print(f"FAIL: the program did not end\n{err}\nits threads:\n{stacks}")
                 return 1
         finally:
             s.stop()

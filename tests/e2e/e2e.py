@@ -129,6 +129,26 @@ def kill_group(proc, grace=2.0):
             continue
 
 
+def thread_stacks(pid, limit=20):
+    """Every thread's call stack of a running process, read with gdb, for the
+    report of a program that hangs; a line saying why where that is impossible."""
+    if shutil.which("gdb") is None:
+        return "unavailable: gdb is not installed"
+    try:
+        result = subprocess.run(
+            ["gdb", "-q", "-batch", "-nx", "-p", str(pid), "-ex", "set pagination off",
+             "-ex", "thread apply all bt 40"],
+            env=dict(os.environ, DEBUGINFOD_URLS=""),  # no downloads of symbols
+            stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=limit)
+    except subprocess.TimeoutExpired:
+        return f"unavailable: gdb did not finish within {limit} s"
+    # Only the threads and their frames: gdb's notes on symbols are noise here.
+    lines = [ln for ln in result.stdout.splitlines() if ln.startswith(("Thread ", "#"))]
+    if not lines:
+        return f"unavailable: gdb could not read the process ({result.stderr.strip()[-300:]})"
+    return "\n".join(lines)
+
+
 def describe_status(code):
     if code is None:
         return "still running"
@@ -1459,7 +1479,16 @@ def report_failure(name, s, error, artifacts):
         except Exception as e:  # diagnostics must not hide the failure itself
             print(f"  screenshot unavailable: {e}")
     if s.demo is not None:
-        print(f"  demo: {describe_status(s.demo.poll())}")
+        status = s.demo.poll()
+        print(f"  demo: {describe_status(status)}")
+        if status is None:
+            # A program still running when it should have answered may hang:
+            # where each of its threads stands says where.
+            stacks = thread_stacks(s.demo.pid)
+            with open(os.path.join(artifacts, "stacks.txt"), "w") as f:
+                f.write(stacks + "\n")
+            print("  demo's threads:")
+            print("".join(f"    {line}\n" for line in stacks.splitlines()), end="")
     if s.steps:
         print("  steps:")
         print("".join(f"    {step}\n" for step in s.steps), end="")
@@ -1498,11 +1527,11 @@ def run_case(name, demo, artifacts, limit, programs=None, probe=None, wine=False
                 s.start()
                 CASES[name](s)
             except Failure as e:
-                signal.alarm(30)  # diagnostics get their own bound
+                signal.alarm(60)  # diagnostics get their own bound
                 report_failure(name, s, e, artifacts)
                 return False
             except Exception as e:
-                signal.alarm(30)
+                signal.alarm(60)
                 traceback.print_exc()
                 report_failure(name, s, f"harness error: {e!r}", artifacts)
                 return False
