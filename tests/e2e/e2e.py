@@ -1478,6 +1478,9 @@ def report_failure(name, s, error, artifacts):
             print(f"  screenshot: {path}")
         except Exception as e:  # diagnostics must not hide the failure itself
             print(f"  screenshot unavailable: {e}")
+    for what, proc in (("X server", s.xvfb), ("window manager", s.wm)):
+        if proc is not None and proc.poll() is not None:
+            print(f"  {what}: ended ({describe_status(proc.returncode)})")
     if s.demo is not None:
         status = s.demo.poll()
         print(f"  demo: {describe_status(status)}")
