@@ -8,7 +8,8 @@
 # grows with the page's size; the exit handlers run at the end.
 # The C library's and SDL's sleeps and the reads of a file descriptor go to the
 # library's own (toolkit/sdl/web/Waits.cpp), which let the browser paint and
-# take input meanwhile; sleep, usleep and C++'s sleep_for call nanosleep.
+# take input meanwhile; sleep, usleep and C++'s sleep_for call nanosleep, and
+# C11's thrd_sleep is sent there too.
 set(KORVEL_WEB_LINK_OPTIONS
   -sASYNCIFY=1
   -sASYNCIFY_STACK_SIZE=5242880
@@ -17,6 +18,7 @@ set(KORVEL_WEB_LINK_OPTIONS
   -sENVIRONMENT=web
   -Wl,--wrap=nanosleep
   -Wl,--wrap=clock_nanosleep
+  -Wl,--wrap=thrd_sleep
   -Wl,--wrap=SDL_Delay
   -Wl,--wrap=__wasi_fd_read)
 set(KORVEL_WEB_MAIN_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/korvel-main.js)

@@ -376,7 +376,7 @@ const cases = {
   // takes input during the sleep, and the keys typed then reach the program.
   async sleeps(ctx) {
     const sleeps = ['sleep_for', 'sleep_until', 'nanosleep', 'usleep', 'sleep', 'clock_nanosleep',
-      'clock_nanosleep_abs', 'SDL_Delay'];
+      'clock_nanosleep_abs', 'thrd_sleep', 'SDL_Delay'];
     for (const how of sleeps) {
       const tab = await ctx.open(`tests/web/pages/draw_then_sleep.html?${how}`, 400, 300,
         { beforeLoad: watchPaint, beforeLoadArg: { probes: kDrawnProbes } });
@@ -426,9 +426,9 @@ const cases = {
       ['nanosleep_sec_negative', -1, EINVAL], ['nanosleep_null', -1, EINVAL], ['nanosleep_zero', 0, 0],
       ['clock_nanosleep_ns_too_big', EINVAL, 0], ['clock_nanosleep_thread_clock', EINVAL, 0],
       ['clock_nanosleep_abs_negative', EINVAL, 0], ['clock_nanosleep_abs_past', 0, 0],
-      ['clock_nanosleep_abs_zero', 0, 0],
+      ['clock_nanosleep_abs_zero', 0, 0], ['thrd_sleep_ns_too_big', -2, 0], ['thrd_sleep_zero', 0, 0],
     ].map((c) => c.join(' '));
-    const said = ctx.log.filter((l) => /^(clock_)?nanosleep_/.test(l));
+    const said = ctx.log.filter((l) => /^((clock_)?nanosleep|thrd_sleep)_/.test(l));
     h.check(JSON.stringify(said) === JSON.stringify(expected),
       `the sleeps answered\n  ${said.join('\n  ')}\nnot\n  ${expected.join('\n  ')}`);
   },

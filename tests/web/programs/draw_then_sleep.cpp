@@ -7,6 +7,7 @@
 // discs were drawn and when the sleep returned.
 #include <SDL.h>
 #include <emscripten.h>
+#include <threads.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -45,6 +46,9 @@ bool SleepWith(const std::string& how) {
       ++ts.tv_sec;
     }
     clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr);
+  } else if (how == "thrd_sleep") {
+    const timespec ts{1, 500'000'000};
+    thrd_sleep(&ts, nullptr);
   } else if (how == "SDL_Delay") {
     SDL_Delay(1500);
   } else {

@@ -1,6 +1,7 @@
 // The page's sleeps given bad or past times, for the browser tests: prints one
 // line per case, "<case> <result> <errno>", and ends by itself.
 #include <errno.h>
+#include <threads.h>
 #include <time.h>
 
 #include <cstdio>
@@ -34,6 +35,9 @@ int main() {
   past.tv_sec -= 1;
   show("clock_nanosleep_abs_past", clock_nanosleep(CLOCK_REALTIME, TIMER_ABSTIME, &past, nullptr));
   show("clock_nanosleep_abs_zero", clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &zero, nullptr));
+  // thrd_sleep gives -2 for an error other than an interruption.
+  show("thrd_sleep_ns_too_big", thrd_sleep(&badNs, nullptr));
+  show("thrd_sleep_zero", thrd_sleep(&zero, nullptr));
   std::fflush(stdout);
   return 0;
 }

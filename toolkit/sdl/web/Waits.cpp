@@ -3,10 +3,12 @@
 // is up, and a read of the terminal asks in a modal prompt: meanwhile the page
 // paints nothing and takes no input, so what the program drew last stays
 // unseen. The link (see cmake/KorvelWeb.cmake) sends every call of nanosleep,
-// clock_nanosleep, SDL_Delay and the read of a file descriptor here instead
-// (`--wrap`): sleep, usleep and C++'s sleep_for and sleep_until all call
-// nanosleep. A sleep presents what was drawn and lets the browser run until
-// its time; a read of the terminal first waits until the page has painted.
+// clock_nanosleep, C11's thrd_sleep, SDL_Delay and the read of a file
+// descriptor here instead (`--wrap`): sleep, usleep and C++'s sleep_for and
+// sleep_until all call nanosleep (thrd_sleep calls the C library's inner
+// function, which nothing else reaches). A sleep presents what was drawn and
+// lets the browser run until its time; a read of the terminal first waits until
+// the page has painted.
 #include <errno.h>
 #include <time.h>
 #include <unistd.h>
@@ -81,6 +83,11 @@ int __wrap_nanosleep(const timespec* req, timespec* /*rem*/) {
 // duration.
 int __wrap_clock_nanosleep(clockid_t clock, int flags, const timespec* req, timespec* /*rem*/) {
   return tk::sdl::web::SleepFor(clock, (flags & TIMER_ABSTIME) != 0, req);
+}
+
+// 0 after the sleep; -2 (an error other than an interruption) for a bad time.
+int __wrap_thrd_sleep(const timespec* req, timespec* /*rem*/) {
+  return tk::sdl::web::SleepFor(CLOCK_REALTIME, false, req) == 0 ? 0 : -2;
 }
 
 void __wrap_SDL_Delay(std::uint32_t ms) {
