@@ -6,26 +6,18 @@
 #include <iostream>
 #include <string>
 
+#include "PageDrawing.h"
 #include "mKorvel.h"
 
 int main() {
   Bildschirm* screen = new Bildschirm();
   Buntstift* pen = new Buntstift();
-  pen->SetColor(10);  // red
-  pen->SetFillPattern(1);
-  for (int i = 0; i < 5; ++i) {
-    pen->MoveTo(60 + 60 * i, 100);
-    pen->DrawCircle(20);
-  }
+  page::DrawDiscs(pen);
   EM_ASM({ window.korvelLines = []; });
   std::string line;
   std::getline(std::cin, line);
   EM_ASM({ window.korvelLines.push(UTF8ToString($0)); }, line.c_str());
-  pen->SetColor(1);  // blue
-  pen->SetLineWidth(5);
-  pen->MoveTo(50, 200);
-  pen->PenDown();
-  pen->MoveTo(350, 200);
+  page::DrawLine(pen);
   std::getline(std::cin, line);
   EM_ASM({ window.korvelLines.push(UTF8ToString($0)); }, line.c_str());
   pen->Release();

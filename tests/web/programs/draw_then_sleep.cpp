@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "PageDrawing.h"
 #include "mKorvel.h"
 
 namespace {
@@ -63,33 +64,15 @@ int main(int argc, char** argv) {
   const std::string how = argc > 1 ? argv[1] : "sleep_for";
   Bildschirm* screen = new Bildschirm();
   Buntstift* pen = new Buntstift();
-  pen->SetColor(10);  // red
-  pen->SetFillPattern(1);
-  for (int i = 0; i < 5; ++i) {
-    pen->MoveTo(60 + 60 * i, 100);
-    pen->DrawCircle(20);
-  }
+  page::DrawDiscs(pen);
   EM_ASM({ window.korvelDrawnAt = performance.now(); });
   if (!SleepWith(how)) {
     std::fprintf(stderr, "draw_then_sleep: unknown sleep '%s'\n", how.c_str());
     return 2;
   }
   EM_ASM({ window.korvelSleptAt = performance.now(); });
-  pen->SetColor(1);  // blue
-  pen->SetLineWidth(5);
-  pen->MoveTo(50, 200);
-  pen->PenDown();
-  pen->MoveTo(350, 200);
-  Maus* mouse = new Maus();
-  std::size_t shown = 0;
-  while (!mouse->DoubleClick()) {
-    const std::string& keys = KeyBuffer->Buffer;
-    for (; shown < keys.size(); ++shown) {
-      const auto code = static_cast<unsigned char>(keys[shown]);
-      ScreenForm->Canvas()->SetPixel(static_cast<std::int32_t>(shown), 0, code | 0x000100);
-    }
-  }
-  mouse->Release();
+  page::DrawLine(pen);
+  page::ShowKeysUntilDoubleClick();
   pen->Release();
   screen->Release();
   return 0;
