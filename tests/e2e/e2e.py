@@ -1473,6 +1473,22 @@ def report_failure(name, s, error, artifacts):
         except Failure as e:
             print(f"    unavailable: {e}")
         try:
+            # Every top-level window of the server, managed or not, with its map
+            # state: a program window that exists but stays unmapped waits for
+            # the window manager (SDL's show waits for the map without a limit).
+            tree = s.x(["xwininfo", "-root", "-children"], check=False).stdout
+            ids = re.findall(r"^\s+(0x[0-9a-f]+) (\(has no name\)|\"[^\"]*\")", tree, re.M)
+            print("  top-level windows (xwininfo):")
+            named = [(wid, name) for wid, name in ids if name != "(has no name)"]
+            for wid, name in named[:20]:
+                info = s.x(["xwininfo", "-id", wid], check=False).stdout
+                state = re.search(r"Map State: (\w+)", info)
+                print(f"    {wid} {name} {state.group(1) if state else '?'}")
+            if not named:
+                print("    (none with a name)")
+        except Failure as e:
+            print(f"    unavailable: {e}")
+        try:
             path = os.path.join(artifacts, "screen.png")
             s.screenshot(path)
             print(f"  screenshot: {path}")
@@ -1492,6 +1508,14 @@ def report_failure(name, s, error, artifacts):
                 f.write(stacks + "\n")
             print("  demo's threads:")
             print("".join(f"    {line}\n" for line in stacks.splitlines()), end="")
+            # The program may be waiting for the window manager (to map its
+            # window, say): where that one stands too.
+            if s.wm is not None and s.wm.poll() is None:
+                wm_stacks = thread_stacks(s.wm.pid)
+                with open(os.path.join(artifacts, "wm-stacks.txt"), "w") as f:
+                    f.write(wm_stacks + "\n")
+                print("  window manager's threads:")
+                print("".join(f"    {line}\n" for line in wm_stacks.splitlines()), end="")
     if s.steps:
         print("  steps:")
         print("".join(f"    {step}\n" for step in s.steps), end="")
