@@ -1457,6 +1457,15 @@ def _raise_interrupt(signum, _frame):
     raise _Interrupted(signal.Signals(signum).name)
 
 
+def report_stacks(who, pid, path):
+    """Prints the threads' stacks of a running process and keeps them in path."""
+    stacks = thread_stacks(pid)
+    with open(path, "w") as f:
+        f.write(stacks + "\n")
+    print(f"  {who}'s threads:")
+    print("".join(f"    {line}\n" for line in stacks.splitlines()), end="")
+
+
 def report_failure(name, s, error, artifacts):
     print(f"FAIL {name}: {error}", flush=True)
     if artifacts is None:
@@ -1503,19 +1512,11 @@ def report_failure(name, s, error, artifacts):
         if status is None:
             # A program still running when it should have answered may hang:
             # where each of its threads stands says where.
-            stacks = thread_stacks(s.demo.pid)
-            with open(os.path.join(artifacts, "stacks.txt"), "w") as f:
-                f.write(stacks + "\n")
-            print("  demo's threads:")
-            print("".join(f"    {line}\n" for line in stacks.splitlines()), end="")
+            report_stacks("demo", s.demo.pid, os.path.join(artifacts, "stacks.txt"))
             # The program may be waiting for the window manager (to map its
             # window, say): where that one stands too.
             if s.wm is not None and s.wm.poll() is None:
-                wm_stacks = thread_stacks(s.wm.pid)
-                with open(os.path.join(artifacts, "wm-stacks.txt"), "w") as f:
-                    f.write(wm_stacks + "\n")
-                print("  window manager's threads:")
-                print("".join(f"    {line}\n" for line in wm_stacks.splitlines()), end="")
+                report_stacks("window manager", s.wm.pid, os.path.join(artifacts, "wm-stacks.txt"))
     if s.steps:
         print("  steps:")
         print("".join(f"    {step}\n" for step in s.steps), end="")
