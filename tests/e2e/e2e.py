@@ -38,6 +38,7 @@ import os
 import re
 import resource
 import select
+import shlex
 import shutil
 import signal
 import struct
@@ -417,8 +418,19 @@ class Session:
         # default configuration, never a developer's own.
         config = os.path.join(self.workdir, "config")
         os.makedirs(config, exist_ok=True)
+        # The program starts only once openbox has run its start-up command,
+        # which it does after its own start-up, just before its event loop.
+        # Announcing itself on the root window comes earlier: a window mapped
+        # in between can have its map request read into openbox's own queue
+        # then, where its event loop (which waits only for the X connection)
+        # does not look until some later event arrives; with nothing else
+        # happening on the display the window is never mapped and SDL, which
+        # waits for the map, hangs (openbox 3.6.1).
+        ready = os.path.join(self.workdir, "openbox-ready")
+        if os.path.exists(ready):
+            os.unlink(ready)
         self.wm = spawn(
-            ["openbox", "--sm-disable"],
+            ["openbox", "--sm-disable", "--startup", f"touch {shlex.quote(ready)}"],
             env=self.env(XDG_CONFIG_HOME=config, XDG_CACHE_HOME=os.path.join(self.workdir, "cache")),
             out=self._log("openbox.log"), err=subprocess.STDOUT,
         )
@@ -427,10 +439,10 @@ class Session:
             if self.wm.poll() is not None:
                 raise Failure(f"openbox ended ({describe_status(self.wm.returncode)}):\n"
                               f"{self.log_text('openbox.log')}")
-            result = self.x(["wmctrl", "-m"], check=False)
-            return result.returncode == 0 and "Openbox" in result.stdout
+            return os.path.exists(ready)
 
         wait_until("openbox to manage the screen", wm_ready, START_WAIT)
+        self.note("openbox started")
 
     def wine_stop_all(self):
         # Ends every Wine process of the prefix, its desktop process too: that
