@@ -345,6 +345,7 @@ class Session:
         self._logs = {}
         self._started = time.monotonic()
         self.steps = []  # what the case did and saw, for the failure report
+        self.last_shot = None  # the client area a check looked at last, for the report
 
     def note(self, text):
         self.steps.append(f"{time.monotonic() - self._started:7.2f} s  {text}")
@@ -732,7 +733,8 @@ def client_shot(s, geo):
     shot = s.screenshot()
     after = time.monotonic()
     s.note(f"screenshot in {after - before:.3f} s")
-    return shot.crop(geo.x, geo.y, geo.width, geo.height), (before + after) / 2
+    s.last_shot = shot.crop(geo.x, geo.y, geo.width, geo.height)
+    return s.last_shot, (before + after) / 2
 
 
 def inside(point, rects):
@@ -971,13 +973,23 @@ def case_pace(s):
     seen = sighting[0]
     # Past its first second the ball falls fast enough that few trail dots
     # lie under its disc.
+    def red_disc(i):
+        # A shot can catch the picture of a step half done: the program wipes the
+        # disc and draws it anew in separate calls, and a frame presented between
+        # them (the program held off the processor there on a busy machine) shows
+        # no disc. The next shot, some hundredths of a second later, shows it.
+        for attempt in range(3):
+            img, moment = client_shot(s, geo)
+            disc, problem = one_disc(img, RED, "red")
+            if not problem:
+                return disc, moment
+            s.note(f"shot {i + 1}, try {attempt + 1}: {problem}")
+        raise Failure(f"shot {i + 1}: {problem} (3 shots in a row)")
+
     samples = []
     for i in range(4):
         time.sleep(max(0.0, seen + 1.5 + i - time.monotonic()))
-        img, moment = client_shot(s, geo)
-        disc, problem = one_disc(img, RED, "red")
-        if problem:
-            raise Failure(f"shot {i + 1}: {problem}")
+        disc, moment = red_disc(i)
         s.note(f"red {disc} at {moment - seen:.3f} s")
         samples.append((disc, moment))
     for (a, ta), (b, tb) in zip(samples, samples[1:]):
@@ -1515,6 +1527,14 @@ def report_failure(name, s, error, artifacts):
             print(f"  screenshot: {path}")
         except Exception as e:  # diagnostics must not hide the failure itself
             print(f"  screenshot unavailable: {e}")
+    if s.last_shot is not None:
+        # The screen may have changed since: this is what the failed check saw.
+        try:
+            path = os.path.join(artifacts, "last-shot.png")
+            s.last_shot.save_png(path)
+            print(f"  client area the last check looked at: {path}")
+        except Exception as e:
+            print(f"  last shot unavailable: {e}")
     for what, proc in (("X server", s.xvfb), ("window manager", s.wm)):
         if proc is not None and proc.poll() is not None:
             print(f"  {what}: ended ({describe_status(proc.returncode)})")
