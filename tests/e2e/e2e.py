@@ -971,8 +971,7 @@ def case_pace(s):
 
     settle("the red disc", no_red_disc, STEP_WAIT)
     seen = sighting[0]
-    # Past its first second the ball falls fast enough that few trail dots
-    # lie under its disc.
+
     def red_disc(i):
         # A shot can catch the picture of a step half done: the program wipes the
         # disc and draws it anew in separate calls, and a frame presented between
@@ -986,6 +985,8 @@ def case_pace(s):
             s.note(f"shot {i + 1}, try {attempt + 1}: {problem}")
         raise Failure(f"shot {i + 1}: {problem} (3 shots in a row)")
 
+    # Past its first second the ball falls fast enough that few trail dots
+    # lie under its disc.
     samples = []
     for i in range(4):
         time.sleep(max(0.0, seen + 1.5 + i - time.monotonic()))
