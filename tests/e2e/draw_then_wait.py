@@ -34,6 +34,7 @@ import os
 import subprocess
 import sys
 import tempfile
+import threading
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import e2e  # noqa: E402  (the harness beside this file)
@@ -67,6 +68,14 @@ def run(program, mode, depth, on_wayland):
             proc = subprocess.Popen(argv, env=env,
                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                     stderr=subprocess.PIPE, text=True)
+            # As the harness does for the demonstration: a window openbox left
+            # unmapped gets it woken (see e2e.Session.nudge_wm_if_unmapped).
+            wake = None
+            if not on_wayland:
+                wake = threading.Timer(e2e.NUDGE_AFTER, s.nudge_wm_if_unmapped,
+                                       [e2e.MAIN_TITLE])
+                wake.daemon = True
+                wake.start()
             try:
                 if mode == "read":
                     try:
@@ -80,6 +89,10 @@ def run(program, mode, depth, on_wayland):
                 out, err = proc.communicate()
                 print(f"FAIL: the program did not end\n{err}\nits threads:\n{stacks}")
                 return 1
+            finally:
+                if wake:
+                    wake.cancel()
+                    wake.join()
         finally:
             s.stop()
     lines = (out or "").splitlines()

@@ -58,6 +58,7 @@ STEP_WAIT = 5.0  # the visible reaction to one input
 EXIT_WAIT = 5.0  # the process ending after the input that ends it
 CALL_WAIT = 10.0  # one call of an X tool
 POLL = 0.05  # pause between two looks at the screen
+NUDGE_AFTER = 4.0  # a window still unmapped then is waiting for openbox (see nudge_wm_if_unmapped)
 
 # Window-manager decoration shifts a window by its frame; positions are
 # compared with this tolerance on each axis.
@@ -469,12 +470,21 @@ class Session:
         if not wait_window:
             return
 
+        started = time.monotonic()
+        nudged = False
+
         def main_window():
+            nonlocal nudged
             if self.demo.poll() is not None:
                 raise Failure(f"the demo ended before showing its window "
                               f"({describe_status(self.demo.returncode)})")
             found = self.windows(MAIN_TITLE)
-            return found[0] if found else None
+            if found:
+                return found[0]
+            if not nudged and time.monotonic() - started > NUDGE_AFTER:
+                nudged = True
+                self.nudge_wm_if_unmapped(MAIN_TITLE)
+            return None
 
         try:
             self.main = wait_until(f"the main window {MAIN_TITLE!r}", main_window, START_WAIT)
@@ -488,6 +498,27 @@ class Session:
             check_maximised(self, self.main)
             check_white_corners(self, self.main)
             self.note("main window maximised and drawn")
+
+    def nudge_wm_if_unmapped(self, title):
+        """Wakes openbox when a window titled title waits unmapped for it.
+
+        openbox 3.6.1 moves X events into a queue of its own when it asks for
+        a timestamp outside its event handler, but its main loop wakes only
+        for events still in Xlib's queue: a map request moved there waits for
+        the next event, and SDL's show waits for the map without a limit. A
+        property change on the root window is such an event; it maps nothing
+        by itself, so a program that never asked for its map still fails.
+        """
+        tree = self.x(["xwininfo", "-root", "-children"], check=False).stdout
+        for wid in re.findall(rf'^\s+(0x[0-9a-f]+) "{re.escape(title)}"', tree, re.M):
+            info = self.x(["xwininfo", "-id", wid], check=False).stdout
+            if "Map State: IsUnMapped" in info:
+                self.x(["xprop", "-root", "-f", "_KORVEL_E2E_WAKE", "32c",
+                        "-set", "_KORVEL_E2E_WAKE", "1"], check=False)
+                text = f"{wid} {title!r} still unmapped: openbox woken by a root property change"
+                self.note(text)
+                print(f"note: {text}", file=sys.stderr, flush=True)
+                return
 
     def stop(self):
         kill_group(self.demo)
