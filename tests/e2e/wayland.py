@@ -509,9 +509,21 @@ def case_xwayland(s):
 
     wait_until(f"the main window on XWayland's display {display}", x_window, STEP_WAIT)
     # Maximised within weston's frame for X windows (a few pixels each side).
+    # The first sighting may be a picture weston composed while XWayland was
+    # still resizing the window or filling its buffer (the frame's band cut
+    # short), so the area is looked for again until it fills the screen.
+    def filled():
+        c = find_client(s.output())
+        if c is None:
+            return "no field on weston's output"
+        s.client = c
+        if c.x > 10 or c.x + c.width < SCREEN_W - 10 or c.y + c.height < SCREEN_H - 10:
+            return f"the client area is {c}, expected it to fill the screen within a frame"
+        return None
+
+    settle("the X window maximised", filled, STEP_WAIT)
     c = s.client
-    if c.x > 10 or c.x + c.width < SCREEN_W - 10 or c.y + c.height < SCREEN_H - 10:
-        raise Failure(f"the client area is {c}, expected it to fill the screen within a frame")
+    s.note(f"client area {c}")
 
     settle("frame and divider", lambda: client_field_problem(s), STEP_WAIT)
     s.click_at(c.x + 300, c.y + 300, repeat=2)
