@@ -10,7 +10,9 @@ build under Wine the same way):
     receiver sees the input, for the library's query loops and for a plain Xlib
     receiver (the floor: xdotool's own start-up is in both), and for a loop that
     draws between its queries (where only the pump's clock decides when the
-    server is asked).
+    server is asked). Each of the library's receivers runs beside the floor, the
+    two taking the presses in turn, and the difference of their figures is
+    printed too ("latency[korvel-xlib,key]").
 
     input_bench.py --build DIR [--wine WINDOWS_DIR] [--presses N]
                    [--demo-seconds S] [--loop-seconds S]
@@ -88,9 +90,14 @@ class Receiver:
             self.window = found[0] if found else None
         if self.window is None:
             raise RuntimeError(f"no window {title!r}")
+        self.focus(0.3)
+
+    def focus(self, settle):
+        """Makes the window the target of keys and clicks (activated, raised,
+        the pointer on it) and lets the focus and crossing events pass."""
         x("xdotool", "windowactivate", "--sync", self.window)
         x("xdotool", "mousemove", "--window", self.window, "200", "200")
-        time.sleep(0.3)
+        time.sleep(settle)
         self.drain()
 
     def line(self, timeout):
@@ -117,20 +124,39 @@ class Receiver:
         self.proc.wait()
 
 
-def latencies(receiver, kind, presses):
+def press(receiver, kind):
+    """One key press or click, held 50 ms: its latency in ms, or None if the
+    receiver did not see it."""
     down, up = (["keydown", "a"], ["keyup", "a"]) if kind == "key" else \
         (["mousedown", "1"], ["mouseup", "1"])
-    out = []
+    start = time.clock_gettime_ns(receiver.clock)
+    x("xdotool", *down)
+    line = receiver.line(2.0)
+    time.sleep(0.05)
+    x("xdotool", *up)
+    time.sleep(0.03)
+    receiver.drain()
+    if line and line.startswith(kind + " "):
+        return (int(line.split()[1]) - start) / 1e6
+    return None
+
+
+def latencies(receiver, kind, presses):
+    return [v for v in (press(receiver, kind) for _ in range(presses)) if v is not None]
+
+
+def paired_latencies(receivers, kind, presses):
+    """The latencies of receivers that run side by side, press by press in
+    turn, so that each of them meets the machine as it is at that moment: how
+    long xdotool takes to start varies by milliseconds over seconds on a
+    shared machine, more than the differences measured here."""
+    out = [[] for _ in receivers]
     for _ in range(presses):
-        start = time.clock_gettime_ns(receiver.clock)
-        x("xdotool", *down)
-        line = receiver.line(2.0)
-        time.sleep(0.05)
-        x("xdotool", *up)
-        if line and line.startswith(kind + " "):
-            out.append((int(line.split()[1]) - start) / 1e6)
-        time.sleep(0.03)
-        receiver.drain()
+        for r, values in zip(receivers, out):
+            r.focus(0.1)
+            value = press(r, kind)
+            if value is not None:
+                values.append(value)
     return out
 
 
@@ -146,6 +172,14 @@ def print_latency(name, kind, values):
         return
     print(f"latency[{name},{kind}] median {statistics.median(values):.2f} ms "
           f"p90 {p90(values):.2f} ms n {len(values)}")
+
+
+def print_difference(name, floor, kind, values, floor_values):
+    """How much later than the floor beside it a receiver saw the input."""
+    if values and floor_values:
+        dm = statistics.median(values) - statistics.median(floor_values)
+        dp = p90(values) - p90(floor_values)
+        print(f"latency[{name}-{floor},{kind}] median {dm:+.2f} ms p90 {dp:+.2f} ms")
 
 
 def shares(pids, seconds):
@@ -306,19 +340,29 @@ def main():
                        ("idle-keys", "KeyBuffer->ProcessEvents_loop")):
         share = share_text(cpu_share(korvel + [mode], title, a.loop_seconds, server))
         print(f"idle_loop_cpu[{what}] {share} %_of_a_core_over_{a.loop_seconds:g}_s")
-    runs = [(name, argv, win, ("key", "click")) for name, argv, win in floors]
-    runs += [("korvel", korvel + ["keys"], title, ("key",)),
-             ("korvel", korvel + ["clicks"], title, ("click",)),
-             ("korvel-drawing", korvel + ["drawing"], title, ("key", "click"))]
-    for name, argv, win, kinds in runs:
-        # Wine's performance counter is the host's raw monotonic clock.
-        clock = time.CLOCK_MONOTONIC_RAW if argv[0] == "wine" else time.CLOCK_MONOTONIC
-        r = Receiver(argv, win, clock)
+    # Each of the library's receivers runs beside the floors, press by press
+    # in turn; the floors are started anew for each.
+    groups = [("korvel", korvel + ["keys"], ("key",)),
+              ("korvel", korvel + ["clicks"], ("click",)),
+              ("korvel-drawing", korvel + ["drawing"], ("key", "click"))]
+    for name, argv, kinds in groups:
+        members = floors + [(name, argv, title)]
+        receivers = []
         try:
+            for _, member_argv, win in members:
+                # Wine's performance counter is the host's raw monotonic clock.
+                clock = time.CLOCK_MONOTONIC_RAW if member_argv[0] == "wine" else \
+                    time.CLOCK_MONOTONIC
+                receivers.append(Receiver(member_argv, win, clock))
             for kind in kinds:
-                print_latency(name, kind, latencies(r, kind, a.presses))
+                results = paired_latencies(receivers, kind, a.presses)
+                for (member, _, _), values in zip(members, results):
+                    print_latency(member, kind, values)
+                for (floor, _, _), values in zip(floors, results):
+                    print_difference(name, floor, kind, results[-1], values)
         finally:
-            r.stop()
+            for r in receivers:
+                r.stop()
     return 0
 
 
