@@ -53,17 +53,24 @@ void Presenter::Run() {
       wake_.wait(lock, [this] { return armed_.load(std::memory_order_acquire); });
     }
     if (stop_.load()) return;
-    // Present when the frame has passed, unless the main thread, still drawing,
-    // does it first at its pump.
-    const std::int64_t due = dueNs_.load(std::memory_order_relaxed);
-    if (platform::PreciseNowNs() < due) platform::SleepUntilNs(due);
-    if (stop_.load()) return;
     // Only while the program waits: between two drawing steps (a disc wiped, the
     // next not yet drawn) the picture is half done, and the main thread presents
-    // at its next pump anyway.
-    const std::uint32_t epoch = detail::ToolkitLock::Epoch();
-    platform::SleepUntilNs(platform::PreciseNowNs() + 50'000);
-    if (detail::ToolkitLock::Epoch() != epoch) continue;
+    // at its next pump anyway. Waiting means no toolkit entry for 50 us.
+    constexpr std::int64_t kQuietNs = 50'000;
+    std::uint32_t epoch = detail::ToolkitLock::Epoch();
+    // Present when the frame has passed, unless the main thread, still drawing,
+    // does it first at its pump. A sleep until then with no toolkit entry in it
+    // is the quiet time too, which spares this thread a second wake-up.
+    const std::int64_t due = dueNs_.load(std::memory_order_relaxed);
+    const std::int64_t before = platform::PreciseNowNs();
+    if (before < due) platform::SleepUntilNs(due);
+    if (stop_.load()) return;
+    const std::int64_t after = platform::PreciseNowNs();
+    if (after - before < kQuietNs || detail::ToolkitLock::Epoch() != epoch) {
+      epoch = detail::ToolkitLock::Epoch();
+      platform::SleepUntilNs(after + kQuietNs);
+      if (detail::ToolkitLock::Epoch() != epoch) continue;
+    }
     const bool ran = detail::ToolkitLock::RunWhileOutside([this] { window_.PresentForHelper(); });
     // Inside the toolkit the main thread presents at its next pump; look again
     // shortly in case it leaves without one (a drawing step ends, then a wait).
