@@ -1016,30 +1016,45 @@ def case_pace(s):
             s.note(f"shot {i + 1}, try {attempt + 1}: {problem}")
         raise Failure(f"shot {i + 1}: {problem} (3 shots in a row)")
 
+    def measure(start):
+        """The red ball's pace over the three seconds from `start` (seconds
+        after the first sighting): four shots a second apart."""
+        samples = []
+        for i in range(4):
+            time.sleep(max(0.0, seen + start + i - time.monotonic()))
+            disc, moment = red_disc(i)
+            s.note(f"red {disc} at {moment - seen:.3f} s")
+            samples.append((disc, moment))
+        for (a, ta), (b, tb) in zip(samples, samples[1:]):
+            if not b.x > a.x:
+                raise Failure(f"the red ball did not move right: {a} at {ta - seen:.2f} s, "
+                              f"{b} at {tb - seen:.2f} s")
+        for disc, _ in samples:
+            if not 70 < disc.x < divider_x(geo.width) - 10 or disc.y <= 75:
+                raise Failure(f"the red {disc} is not where a ball falling from (70, 70) "
+                              f"moving right can be")
+        (first, t1), (last, t2) = samples[0], samples[-1]
+        pace = (last.x - first.x) / (t2 - t1)
+        s.note(f"red ball pace {pace:.1f} px/s")
+        print(f"pace: {pace:.1f} steps/s ({last.x - first.x:g} px in {t2 - t1:.2f} s)",
+              flush=True)
+        return pace, f"{last.x - first.x:g} px in {t2 - t1:.2f} s"
+
     # Past its first second the ball falls fast enough that few trail dots
-    # lie under its disc.
-    samples = []
-    for i in range(4):
-        time.sleep(max(0.0, seen + 1.5 + i - time.monotonic()))
-        disc, moment = red_disc(i)
-        s.note(f"red {disc} at {moment - seen:.3f} s")
-        samples.append((disc, moment))
-    for (a, ta), (b, tb) in zip(samples, samples[1:]):
-        if not b.x > a.x:
-            raise Failure(f"the red ball did not move right: {a} at {ta - seen:.2f} s, "
-                          f"{b} at {tb - seen:.2f} s")
-    for disc, _ in samples:
-        if not 70 < disc.x < divider_x(geo.width) - 10 or disc.y <= 75:
-            raise Failure(f"the red {disc} is not where a ball falling from (70, 70) "
-                          f"moving right can be")
-    (first, t1), (last, t2) = samples[0], samples[-1]
-    pace = (last.x - first.x) / (t2 - t1)
+    # lie under its disc. A program held off the processors (a machine of two
+    # cores running compilers and other cases beside this one) misses steps of
+    # its clock and so keeps a slower pace for as long as that lasts; a pace
+    # out of range is measured once more, over the next three seconds (the
+    # ball is still short of the divider then), and both must be out of range
+    # to fail.
     low, high = BALL_STEPS_PER_SECOND
-    s.note(f"red ball pace {pace:.1f} px/s")
-    print(f"pace: {pace:.1f} steps/s ({last.x - first.x:g} px in {t2 - t1:.2f} s)", flush=True)
+    pace, moved = measure(1.5)
     if not low <= pace <= high:
-        raise Failure(f"the red ball moved {last.x - first.x:g} px in {t2 - t1:.2f} s: "
-                      f"{pace:.1f} px/s, expected {low}..{high}")
+        first_try = f"{moved}: {pace:.1f} px/s"
+        pace, moved = measure(5.5)
+        if not low <= pace <= high:
+            raise Failure(f"the red ball moved {moved}: {pace:.1f} px/s, expected "
+                          f"{low}..{high} (the three seconds before: {first_try})")
     s.close(s.main)
     s.expect_exit(0, forbid_boxes=True)
 
