@@ -32,7 +32,7 @@ void LibraryStop() { FontName.clear(); }
 void mKorvel::Start() {
   static const bool started = [] {
     tk::StartUp();
-    KeyBuffer = new Tastaturpuffer();
+    KeyBuffer = new Tastaturpuffer(Tastaturpuffer::LibraryStart{});
     BlankedChars.reset();
     for (int code = 0; code <= 28; ++code) BlankedChars.set(static_cast<std::size_t>(code));
     std::atexit(LibraryStop);
