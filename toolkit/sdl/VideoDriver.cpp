@@ -34,6 +34,37 @@ std::string OneLine(const std::string& text) {
   return out;
 }
 
+// Xlib refuses a display name whose screen the server lacks (":0.5" where the
+// server has screen 0 alone) as it refuses a server that is not there. When the
+// same name without its screen connects, that is the reason: the screen is
+// missing. Empty otherwise.
+std::string MissingScreen(const std::string& display, void* (*open)(const char*),
+                          int (*close)(void*)) {
+  const std::size_t colon = display.rfind(':');
+  if (colon == std::string::npos) return "";
+  const std::size_t dot = display.find('.', colon);
+  if (dot == std::string::npos || dot + 1 == display.size()) return "";
+  const std::string server = display.substr(0, dot);
+  platform::CapturedStderr capture;  // what Xlib says of the second try is not news
+  void* connection = open(server.c_str());
+  (void)capture.Finish();
+  if (connection == nullptr) return "";
+  using Count = int (*)(void*);
+  auto count =
+      reinterpret_cast<Count>(platform::LibrarySymbol("libX11.so.6", "XScreenCount", true));
+  const int screens = count != nullptr ? count(connection) : 0;
+  close(connection);
+  std::string why = "DISPLAY=" + display + " names screen " + display.substr(dot + 1) +
+                    ", which the X server at " + server + " lacks";
+  if (screens > 0) {
+    why += " (it has " +
+           (screens == 1 ? std::string("screen 0 alone")
+                         : "screens 0 to " + std::to_string(screens - 1)) +
+           ")";
+  }
+  return why;
+}
+
 // Opens and closes a connection to the X server, as SDL's driver would open
 // it: a server that is not there or refuses us is a reason here, before SDL
 // starts anything else (a failed start leaves SDL's D-Bus connection behind).
@@ -58,8 +89,11 @@ bool ProbeX11(std::string& why) {
     if (connection != nullptr) {
       close(connection);
     } else {
-      why = "no X server accepted a connection to DISPLAY=" + display +
-            (said.empty() ? "" : " (" + said + ")");
+      why = MissingScreen(display, open, close);
+      if (why.empty()) {
+        why = "no X server accepted a connection to DISPLAY=" + display +
+              (said.empty() ? "" : " (" + said + ")");
+      }
       ok = false;
     }
   }
