@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "toolkit/Cp1252.h"
 #include "toolkit/System.h"
 
 // Objects made before a program's own globals: a program may use the library from
@@ -40,3 +41,5 @@ void mKorvel::Start() {
   }();
   (void)started;
 }
+
+std::string mKorvel::ToUtf8(const std::string& text) { return tk::cp1252::ToUtf8(text); }
