@@ -253,8 +253,11 @@ std::string StartXvfb(std::unique_ptr<Server>& server, const std::vector<std::st
 // a server that refused.
 TEST(NoDisplay, AScreenTheServerLacksIsNamed) {
   if (ScreenForm != nullptr) GTEST_SKIP() << "needs a process of its own";
+  // -noreset: an X server whose last client leaves resets, and refuses the
+  // connections that come meanwhile; the refused first try is its only client
+  // here (a desktop's server has others and stays up).
   std::unique_ptr<Server> x;
-  const std::string display = StartXvfb(x, {});
+  const std::string display = StartXvfb(x, {"-noreset"});
   ASSERT_FALSE(display.empty()) << "Xvfb gave no display within 10 s";
   ExpectRefusal({{"DISPLAY", display + ".5"}},
                 {"x11: DISPLAY=" + display + ".5 names screen 5, which the X server at " + display +
@@ -262,7 +265,7 @@ TEST(NoDisplay, AScreenTheServerLacksIsNamed) {
                 [] { new Bildschirm(); });
   // A server of two screens says so; its second screen opens.
   std::unique_ptr<Server> two;
-  const std::string twoScreens = StartXvfb(two, {"-screen", "1", "320x240x24"});
+  const std::string twoScreens = StartXvfb(two, {"-noreset", "-screen", "1", "320x240x24"});
   ASSERT_FALSE(twoScreens.empty()) << "Xvfb gave no display within 10 s";
   ExpectRefusal({{"DISPLAY", twoScreens + ".2"}}, {"(it has screens 0 to 1)"},
                 [] { new Bildschirm(); });
