@@ -8,11 +8,11 @@
 #include "toolkit/Surface.h"
 #include "toolkit/TestHooks.h"
 #include "toolkit/ToolkitLock.h"
+#include "toolkit/backend/sdl/Events.h"
+#include "toolkit/backend/sdl/Window.h"
 #include "toolkit/platform/Platform.h"
-#include "toolkit/sdl/Events.h"
-#include "toolkit/sdl/Window.h"
 #ifdef __EMSCRIPTEN__
-#include "toolkit/sdl/web/Page.h"
+#include "toolkit/backend/web/Page.h"
 #endif
 
 namespace tk {

@@ -13,7 +13,7 @@
 #include "toolkit/TestHooks.h"
 #include "toolkit/platform/Platform.h"
 #ifdef __EMSCRIPTEN__
-#include "toolkit/sdl/web/Page.h"
+#include "toolkit/backend/web/Page.h"
 #endif
 
 namespace tk {

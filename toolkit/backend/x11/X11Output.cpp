@@ -1,4 +1,4 @@
-#include "toolkit/sdl/X11Output.h"
+#include "toolkit/backend/x11/X11Output.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -10,8 +10,8 @@
 #include <optional>
 #include <vector>
 
+#include "toolkit/backend/x11/X11PixelLayout.h"
 #include "toolkit/platform/Platform.h"
-#include "toolkit/sdl/X11PixelLayout.h"
 
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/Xlib.h>

@@ -1,4 +1,4 @@
-#include "toolkit/sdl/Window.h"
+#include "toolkit/backend/sdl/Window.h"
 
 #include <SDL.h>
 
@@ -15,15 +15,15 @@
 #include "toolkit/Forms.h"
 #include "toolkit/TestHooks.h"
 #include "toolkit/ToolkitLock.h"
+#include "toolkit/backend/sdl/Drawable.h"
+#include "toolkit/backend/sdl/Events.h"
 #include "toolkit/platform/Platform.h"
-#include "toolkit/sdl/Drawable.h"
-#include "toolkit/sdl/Events.h"
 #ifdef __EMSCRIPTEN__
-#include "toolkit/sdl/web/Page.h"
+#include "toolkit/backend/web/Page.h"
 #endif
-#include "toolkit/sdl/Presenter.h"
-#include "toolkit/sdl/VideoDriver.h"
-#include "toolkit/sdl/Wayland.h"
+#include "toolkit/backend/sdl/Presenter.h"
+#include "toolkit/backend/sdl/VideoDriver.h"
+#include "toolkit/backend/wayland/Wayland.h"
 
 namespace tk::sdl {
 

@@ -1,4 +1,4 @@
-#include "toolkit/sdl/VideoDriver.h"
+#include "toolkit/backend/sdl/VideoDriver.h"
 
 #include <SDL.h>
 
@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "toolkit/backend/wayland/Wayland.h"
 #include "toolkit/platform/Platform.h"
-#include "toolkit/sdl/Wayland.h"
 
 namespace tk::sdl {
 

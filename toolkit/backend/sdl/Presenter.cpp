@@ -1,11 +1,11 @@
-#include "toolkit/sdl/Presenter.h"
+#include "toolkit/backend/sdl/Presenter.h"
 
 #include "toolkit/ToolkitLock.h"
+#include "toolkit/backend/sdl/Window.h"
+#include "toolkit/backend/wayland/WaylandOutput.h"
+#include "toolkit/backend/win32/Win32Output.h"
+#include "toolkit/backend/x11/X11Output.h"
 #include "toolkit/platform/Platform.h"
-#include "toolkit/sdl/WaylandOutput.h"
-#include "toolkit/sdl/Win32Output.h"
-#include "toolkit/sdl/Window.h"
-#include "toolkit/sdl/X11Output.h"
 
 namespace tk::sdl {
 

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "toolkit/sdl/Presenter.h"
+#include "toolkit/backend/sdl/Presenter.h"
 
 struct SDL_Window;
 

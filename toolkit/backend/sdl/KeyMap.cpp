@@ -1,4 +1,4 @@
-#include "toolkit/sdl/KeyMap.h"
+#include "toolkit/backend/sdl/KeyMap.h"
 
 #include <SDL.h>
 

@@ -1,4 +1,4 @@
-#include "toolkit/sdl/DisplayWatch.h"
+#include "toolkit/backend/sdl/DisplayWatch.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>

@@ -1,4 +1,4 @@
-#include "toolkit/sdl/Events.h"
+#include "toolkit/backend/sdl/Events.h"
 
 #include <SDL.h>
 
@@ -11,12 +11,12 @@
 #include "toolkit/Forms.h"
 #include "toolkit/TestHooks.h"
 #include "toolkit/ToolkitLock.h"
+#include "toolkit/backend/sdl/DisplayWatch.h"
+#include "toolkit/backend/sdl/KeyMap.h"
+#include "toolkit/backend/sdl/Window.h"
 #include "toolkit/platform/Platform.h"
-#include "toolkit/sdl/DisplayWatch.h"
-#include "toolkit/sdl/KeyMap.h"
-#include "toolkit/sdl/Window.h"
 #ifdef __EMSCRIPTEN__
-#include "toolkit/sdl/web/Page.h"
+#include "toolkit/backend/web/Page.h"
 #endif
 
 namespace tk::sdl {

@@ -1,12 +1,12 @@
-#include "toolkit/sdl/web/Page.h"
+#include "toolkit/backend/web/Page.h"
 
 #include <emscripten.h>
 
 #include <string>
 
+#include "toolkit/backend/sdl/Events.h"
+#include "toolkit/backend/sdl/Window.h"
 #include "toolkit/platform/Platform.h"
-#include "toolkit/sdl/Events.h"
-#include "toolkit/sdl/Window.h"
 
 namespace tk::sdl::web {
 

@@ -1,4 +1,4 @@
-#include "toolkit/sdl/MessageBox.h"
+#include "toolkit/backend/sdl/MessageBox.h"
 
 #include <SDL.h>
 
@@ -11,12 +11,12 @@
 #include "toolkit/Raster.h"
 #include "toolkit/TextFace.h"
 #include "toolkit/ToolkitLock.h"
-#include "toolkit/sdl/Drawable.h"
-#include "toolkit/sdl/Events.h"
-#include "toolkit/sdl/Wayland.h"
-#include "toolkit/sdl/Window.h"
+#include "toolkit/backend/sdl/Drawable.h"
+#include "toolkit/backend/sdl/Events.h"
+#include "toolkit/backend/sdl/Window.h"
+#include "toolkit/backend/wayland/Wayland.h"
 #ifdef __EMSCRIPTEN__
-#include "toolkit/sdl/web/Page.h"
+#include "toolkit/backend/web/Page.h"
 #endif
 
 namespace tk::sdl {

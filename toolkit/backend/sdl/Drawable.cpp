@@ -1,4 +1,4 @@
-#include "toolkit/sdl/Drawable.h"
+#include "toolkit/backend/sdl/Drawable.h"
 
 #include <SDL.h>
 

@@ -1,4 +1,4 @@
-#include "toolkit/sdl/Win32Output.h"
+#include "toolkit/backend/win32/Win32Output.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>

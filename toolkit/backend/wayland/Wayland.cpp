@@ -1,10 +1,10 @@
-#include "toolkit/sdl/Wayland.h"
+#include "toolkit/backend/wayland/Wayland.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include "toolkit/backend/wayland/WaylandClient.h"
 #include "toolkit/platform/Platform.h"
-#include "toolkit/sdl/WaylandClient.h"
 
 #if KORVEL_HAS_WAYLAND
 #include <poll.h>

@@ -16,8 +16,8 @@
 
 #include <cstdint>
 
+#include "toolkit/backend/web/Page.h"
 #include "toolkit/platform/Platform.h"
-#include "toolkit/sdl/web/Page.h"
 
 extern "C" {
 int __real_nanosleep(const timespec* req, timespec* rem);

@@ -1,12 +1,12 @@
-#include "toolkit/sdl/Inject.h"
+#include "toolkit/backend/sdl/Inject.h"
 
 #include <SDL.h>
 
 #include <algorithm>
 #include <cstring>
 
-#include "toolkit/sdl/Events.h"
-#include "toolkit/sdl/Window.h"
+#include "toolkit/backend/sdl/Events.h"
+#include "toolkit/backend/sdl/Window.h"
 
 namespace tk::sdl::inject {
 

@@ -1,4 +1,4 @@
-#include "toolkit/sdl/X11PixelLayout.h"
+#include "toolkit/backend/x11/X11PixelLayout.h"
 
 #include <bit>
 

@@ -1,12 +1,12 @@
-#include "toolkit/sdl/WaylandOutput.h"
+#include "toolkit/backend/wayland/WaylandOutput.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
 
 #include <cstring>
 
-#include "toolkit/sdl/Wayland.h"
-#include "toolkit/sdl/Window.h"
+#include "toolkit/backend/sdl/Window.h"
+#include "toolkit/backend/wayland/Wayland.h"
 
 namespace tk::sdl {
 
