@@ -1,45 +1,12 @@
 #include "toolkit/backend/sdl/DisplayWatch.h"
 
-#include <SDL.h>
-#include <SDL_syswm.h>
+#include "toolkit/backend/Backend.h"
 
 namespace tk::sdl {
 
-namespace {
-
-// The file descriptor of the display connection, or -1. The client library's
-// functions come from the one SDL has loaded already (privately: not in the
-// global namespace of symbols).
-int ConnectionFd(SDL_Window* window) {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (window == nullptr || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE) return -1;
-  switch (info.subsystem) {
-#if defined(SDL_VIDEO_DRIVER_X11)
-    case SDL_SYSWM_X11: {
-      using Fn = int (*)(void*);
-      auto fn =
-          reinterpret_cast<Fn>(platform::LibrarySymbol("libX11.so.6", "XConnectionNumber", false));
-      return fn != nullptr ? fn(info.info.x11.display) : -1;
-    }
-#endif
-#if defined(SDL_VIDEO_DRIVER_WAYLAND)
-    case SDL_SYSWM_WAYLAND: {
-      using Fn = int (*)(void*);
-      auto fn = reinterpret_cast<Fn>(
-          platform::LibrarySymbol("libwayland-client.so.0", "wl_display_get_fd", false));
-      return fn != nullptr ? fn(info.info.wl.display) : -1;
-    }
-#endif
-    default: return -1;
-  }
-}
-
-}  // namespace
-
 void DisplayWatch::Start(SDL_Window* window, void (*raise)()) {
   if (instance_ != nullptr) return;
-  const int fd = ConnectionFd(window);
+  const int fd = backend::Current().ConnectionFd(window);
   if (fd < 0) return;
   instance_ = new DisplayWatch(fd, raise);
   if (!instance_->wait_.Ready()) {

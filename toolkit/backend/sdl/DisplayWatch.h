@@ -17,8 +17,8 @@ namespace tk::sdl {
 
 class DisplayWatch {
  public:
-  // Starts watching the connection behind `window` (X11 or Wayland; elsewhere
-  // nothing happens). `raise` is called from the watching thread.
+  // Starts watching the connection behind `window` (where the backend has one:
+  // X11, Wayland; elsewhere nothing happens). `raise` is called from the watching thread.
   static void Start(SDL_Window* window, void (*raise)());
   static void Stop();
 

@@ -11,13 +11,11 @@
 #include "toolkit/Forms.h"
 #include "toolkit/TestHooks.h"
 #include "toolkit/ToolkitLock.h"
+#include "toolkit/backend/Backend.h"
 #include "toolkit/backend/sdl/DisplayWatch.h"
 #include "toolkit/backend/sdl/KeyMap.h"
 #include "toolkit/backend/sdl/Window.h"
 #include "toolkit/platform/Platform.h"
-#ifdef __EMSCRIPTEN__
-#include "toolkit/backend/web/Page.h"
-#endif
 
 namespace tk::sdl {
 
@@ -30,7 +28,6 @@ std::int64_t ToNs(const timespec& ts) {
   return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
 }
 
-#ifndef __EMSCRIPTEN__  // a page presents at its turns
 // While a present is close to due, the pump reads the precise clock, which in a
 // tight drawing loop would cost more than the drawing. So after each reading that
 // finds it not yet due, the pump lets pass without a reading half of the pumps
@@ -42,7 +39,6 @@ constexpr std::uint32_t kMaxPresentSkip = 255;
 std::uint32_t g_presentSkip = 0;    // pumps still to pass without a reading
 std::uint32_t g_presentPumps = 0;   // pumps since the last reading
 std::int64_t g_presentLeftNs = -1;  // what the last reading found left; -1: none
-#endif
 
 // Queries in a row that found nothing to handle, with no ordinary pump (no pen
 // operation), no event and no present between them: a program's wait loop. After
@@ -55,40 +51,12 @@ std::uint32_t g_idleQueries = 0;
 std::uint64_t g_lastQueryPump = 0;
 std::function<void(std::int64_t)>* g_idleWaitHook = nullptr;
 
-#ifdef _WIN32
-// The pump's clock moves every 0.75 ms here. At such a step the pump only looks
-// whether the thread's queue holds anything; SDL's whole pass over the queue
-// (which also keeps the keyboard state in line) comes when there is, when asked,
-// or when this long has passed since the last one, unless a wait has just seen
-// the queue empty (a wait loop then costs one wait per round and nothing more).
-constexpr std::int64_t kFullPumpEveryNs = 16'000'000;
-std::int64_t g_lastFullPumpNs = INT64_MIN / 2;
-bool g_queueSeenEmpty = false;  // a wait has just found the thread's queue empty
-
-// Whether SDL is to pass over the thread's queue now.
-bool WindowsPumpDue(const timespec& now, bool ask) {
-  const std::int64_t ns = ToNs(now);
-  if (g_queueSeenEmpty) {
-    g_queueSeenEmpty = false;
-    return false;
-  }
-  if (!ask && ns - g_lastFullPumpNs < kFullPumpEveryNs && !platform::WindowMessagesWaiting()) {
-    return false;
-  }
-  g_lastFullPumpNs = ns;
-  return true;
-}
-#endif
-
 int WatchQueue(void*, SDL_Event*) {
   PumpGate::queued.store(true, std::memory_order_relaxed);
-#ifdef __EMSCRIPTEN__
-  web::WakeUp();  // a program waiting for input goes on now
-#endif
+  backend::Current().EventQueued();  // a program waiting for input goes on now
   return 1;
 }
 
-#ifndef __EMSCRIPTEN__  // a page presents at its turns
 // Presents if a frame has passed since the last present, and plans the next look.
 void LookAtPresent(const timespec& now) {
   if (g_main == nullptr) {
@@ -112,7 +80,6 @@ void LookAtPresent(const timespec& now) {
   }
   g_presentLeftNs = left;
 }
-#endif
 
 TShiftState ShiftOf(Uint16 mod) {
   return {(mod & KMOD_SHIFT) != 0, (mod & KMOD_ALT) != 0, (mod & KMOD_CTRL) != 0};
@@ -159,6 +126,8 @@ void HandleWindowEvent(Window& w, const SDL_WindowEvent& e) {
     default: break;
   }
 }
+
+}  // namespace
 
 void Dispatch(const SDL_Event& e) {
   if (g_main == nullptr) return;
@@ -212,7 +181,6 @@ void Dispatch(const SDL_Event& e) {
   }
 }
 
-// Hands every event in SDL's queue to its form; whether there was any.
 bool DispatchQueued() {
   bool handled = false;
   SDL_Event e;
@@ -222,8 +190,6 @@ bool DispatchQueued() {
   }
   return handled;
 }
-
-}  // namespace
 
 namespace {
 void RaiseQueued() { PumpGate::queued.store(true, std::memory_order_relaxed); }
@@ -249,22 +215,9 @@ std::int64_t CoarseNowNs() {
 // Handles what is waiting past the quick look; true when an event was handled.
 bool PumpFrom(const timespec& now, bool ask) {
   if (!VideoReady()) return false;
-#ifdef __EMSCRIPTEN__
-  // In a page the browser puts events into SDL's queue from its own handlers,
-  // which run only while the program gives it its turn: there is nothing to
-  // ask for. The turn comes once a display frame, after a present, so that
-  // the page paints and takes input at its usual pace while the program runs.
-  (void)now;
-  (void)ask;
-  if (web::ClockDue()) {
-    web::TurnIfDue(CoarseNowNs());
-    if (g_main != nullptr) g_main->MaybePresent(CoarseNowNs());
-  }
-  if (!PumpGate::queued.load(std::memory_order_relaxed)) return false;
-  PumpGate::queued.store(false, std::memory_order_relaxed);
-  const bool handled = DispatchQueued();
-  return handled;
-#else
+  // A page pumps in its own way (its events come in while it gives the browser
+  // its turn, and it presents at its turns).
+  if constexpr (backend::this_build::kPagePump) return backend::Current().Pump();
   const bool moved =
       now.tv_nsec != PumpGate::lastAsk.tv_nsec || now.tv_sec != PumpGate::lastAsk.tv_sec;
   if (!moved && !ask && !PumpGate::queued.load(std::memory_order_relaxed)) {
@@ -283,11 +236,7 @@ bool PumpFrom(const timespec& now, bool ask) {
   const bool data = DisplayWatch::TakeData();
   if (moved || ask || data) {
     PumpGate::lastAsk = now;
-#ifdef _WIN32
-    if (WindowsPumpDue(now, ask)) SDL_PumpEvents();
-#else
-    SDL_PumpEvents();
-#endif
+    if (backend::Current().PassDue(now, ask)) SDL_PumpEvents();
     CheckDisplay();
     if (data) DisplayWatch::Asked();
   }
@@ -296,7 +245,6 @@ bool PumpFrom(const timespec& now, bool ask) {
   ++g_presentPumps;
   LookAtPresent(now);
   return handled;
-#endif
 }
 
 // Waits up to `timeoutNs` for input (or any event), handling the first that comes.
@@ -307,25 +255,25 @@ bool WaitForInput(std::int64_t timeoutNs) {
     return true;
   }
   if (timeoutNs <= 0) return true;
-#ifdef __EMSCRIPTEN__
-  // The browser runs meanwhile; input that arrives ends the wait.
-  web::SleepUntil(detail::Surface::NowNs() + timeoutNs);
-  return true;
-#elif defined(_WIN32)
-  // On the thread's queue, which under Wine also takes in what the X server sends
-  // (SDL's own wait would set a timer and pass over the queue before and after:
-  // several calls to Wine's server each time).
-  return platform::WaitForWindowMessages(timeoutNs);
-#endif
+  return backend::Current().WaitForInput(timeoutNs);
+}
+
+}  // namespace tk::sdl
+
+namespace tk::backend {
+bool Backend::WaitForInput(std::int64_t timeoutNs) {
   // On the display connection itself where there is one. SDL's own wait would
   // wake itself with messages to a window over a second connection, which can
   // reach the server after the window is gone (a fatal X error at the end).
-  if (DisplayWatch::WaitForData(timeoutNs)) return true;
+  if (sdl::DisplayWatch::WaitForData(timeoutNs)) return true;
   const int ms = static_cast<int>(std::min<std::int64_t>((timeoutNs + 999'999) / 1'000'000, 1000));
   SDL_Event e;
-  if (SDL_WaitEventTimeout(&e, ms) == 1) Dispatch(e);
+  if (SDL_WaitEventTimeout(&e, ms) == 1) sdl::Dispatch(e);
   return true;
 }
+}  // namespace tk::backend
+
+namespace tk::sdl {
 
 namespace {
 // A query's pump: as Pump; with `ask` the display server is asked in any case.
@@ -347,28 +295,20 @@ void PumpOrWait(std::uint64_t pump) {
   // Past that many, a wait loop: sleep until input arrives, a present is due, or
   // a few milliseconds have passed, then handle what came.
   if (++g_idleQueries < kIdleQueriesBeforeWait || !VideoReady()) return;
-#ifndef _WIN32
   // First take in what the display library may already hold (read along with a
   // reply to an earlier call): the wait only sees what is still on the
   // connection. (A wait on a Windows thread's queue returns at once for what the
   // queue holds already.)
-  if (PumpOnce(true)) {
+  backend::Backend& b = backend::Current();
+  if (b.LooksBeforeWait() && PumpOnce(true)) {
     g_idleQueries = 0;
     return;
   }
-#endif
   std::int64_t timeout = kIdleWaitNs;
   if (g_main != nullptr) timeout = std::min(timeout, g_main->NsUntilPresentDue());
-  const bool arrived = WaitForInput(timeout);
-#ifdef _WIN32
-  g_queueSeenEmpty = !arrived;  // then the wait was the look
-#else
-  (void)arrived;
-#endif
+  WaitForInput(timeout);
   if (PumpOnce(true)) g_idleQueries = 0;
-#ifdef _WIN32
-  g_queueSeenEmpty = false;
-#endif
+  b.WaitHandled();
 }
 
 void NoteDrawn() { g_idleQueries = 0; }

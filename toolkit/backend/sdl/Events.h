@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "toolkit/backend/ThisBuild.h"
 #include "toolkit/platform/Platform.h"
 
 namespace tk::sdl {
@@ -41,11 +42,11 @@ bool PumpFrom(const timespec& now, bool ask = false);
 // Handles everything waiting and returns; asks the display server for new events
 // only when a coarse clock has moved on or something entered SDL's queue.
 inline void Pump() {
-#ifdef __EMSCRIPTEN__
-  // A page's pump decides by its own count when to look at the clock.
-  PumpFrom(PumpGate::now);
-  return;
-#endif
+  if constexpr (backend::this_build::kPagePump) {
+    // A page's pump decides by its own count when to look at the clock.
+    PumpFrom(PumpGate::now);
+    return;
+  }
   // Asking the display server costs microseconds; a coarse clock costs nanoseconds.
   timespec& now = PumpGate::now;
   ReadCoarseClock(now);
@@ -72,5 +73,10 @@ union SDL_Event;
 namespace tk::sdl {
 // For the modal box's own loop: handles window management of the form, drops the rest.
 void DispatchWhileModal(const SDL_Event& e);
+// Hands an event to the form; every event in SDL's queue, true when there was any.
+void Dispatch(const SDL_Event& e);
+bool DispatchQueued();
+// The coarse monotonic clock in nanoseconds.
+std::int64_t CoarseNowNs();
 Window* MainWindow();
 }  // namespace tk::sdl

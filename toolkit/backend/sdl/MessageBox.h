@@ -27,4 +27,11 @@ struct BoxPicture {
 };
 BoxPicture PaintBox(const BoxRequest& request);
 
+// The keys that dismiss a box, as its OK button would (an SDL keycode).
+bool DismissesTheBox(std::int32_t keycode);
+bool Inside(const TRect& r, int x, int y);
+
+// The box's colours, for the frames backends draw around it.
+constexpr std::uint32_t kBoxText = 0x000000;
+
 }  // namespace tk::sdl

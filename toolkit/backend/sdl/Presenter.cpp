@@ -10,15 +10,14 @@
 namespace tk::sdl {
 
 std::unique_ptr<Presenter> Presenter::Start(Window& window, SDL_Window* sdlWindow) {
-  std::unique_ptr<PresenterOutput> output = StartX11Output(sdlWindow);
-  if (output == nullptr) output = StartWaylandOutput(window, sdlWindow);
-  if (output == nullptr) output = StartWin32Output(sdlWindow);
+  std::unique_ptr<backend::HelperOutput> output =
+      backend::Current().StartHelperOutput(window, sdlWindow);
   if (output == nullptr) return nullptr;
   detail::ToolkitLock::Prepare();
   return std::unique_ptr<Presenter>(new Presenter(window, std::move(output)));
 }
 
-Presenter::Presenter(Window& window, std::unique_ptr<PresenterOutput> output)
+Presenter::Presenter(Window& window, std::unique_ptr<backend::HelperOutput> output)
     : window_(window), output_(std::move(output)) {
   thread_ = std::thread([this] { Run(); });
 }

@@ -13,22 +13,13 @@
 #include <thread>
 
 #include "toolkit/Bitmap.h"
+#include "toolkit/backend/Backend.h"
 
 struct SDL_Window;
 
 namespace tk::sdl {
 
 class Window;
-
-// How the presenter's thread copies the picture to one kind of window.
-class PresenterOutput {
- public:
-  virtual ~PresenterOutput() = default;
-  // Presenter thread, while the main thread is held outside the toolkit: copies
-  // a part of the picture to the window and returns once it is on its way to the
-  // screen; false when it could not be copied now (the change then stays waiting).
-  virtual bool Put(const Bitmap& picture, const TRect& part) = 0;
-};
 
 class Presenter {
  public:
@@ -53,12 +44,12 @@ class Presenter {
   bool Put(const Bitmap& picture, const TRect& part) { return output_->Put(picture, part); }
 
  private:
-  Presenter(Window& window, std::unique_ptr<PresenterOutput> output);
+  Presenter(Window& window, std::unique_ptr<backend::HelperOutput> output);
   void Run();
   void Wake();
 
   Window& window_;
-  std::unique_ptr<PresenterOutput> output_;
+  std::unique_ptr<backend::HelperOutput> output_;
   std::atomic<bool> armed_{false};
   std::atomic<bool> stop_{false};
   std::atomic<std::int64_t> dueNs_{0};

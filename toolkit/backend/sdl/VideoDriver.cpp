@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "toolkit/backend/wayland/Wayland.h"
+#include "toolkit/backend/Backend.h"
 #include "toolkit/platform/Platform.h"
 
 namespace tk::sdl {
@@ -18,7 +18,8 @@ std::string Env(const char* name) {
   return v != nullptr ? v : "";
 }
 
-// Joins the lines a library printed into one.
+}  // namespace
+
 std::string OneLine(const std::string& text) {
   std::string out;
   std::size_t start = 0;
@@ -34,49 +35,12 @@ std::string OneLine(const std::string& text) {
   return out;
 }
 
-// Opens and closes a connection to the X server, as SDL's driver would open
-// it: a server that is not there or refuses us is a reason here, before SDL
-// starts anything else (a failed start leaves SDL's D-Bus connection behind).
-bool ProbeX11(std::string& why) {
-  const std::string display = Env("DISPLAY");
-  if (display.empty()) {
-    why = "DISPLAY is not set";
-    return false;
-  }
-  // SDL links Xlib, so this finds the copy in memory; a missing one is for SDL's
-  // own start to report.
-  using Open = void* (*)(const char*);
-  using Close = int (*)(void*);
-  auto open = reinterpret_cast<Open>(platform::LibrarySymbol("libX11.so.6", "XOpenDisplay", true));
-  auto close =
-      reinterpret_cast<Close>(platform::LibrarySymbol("libX11.so.6", "XCloseDisplay", true));
-  bool ok = true;
-  if (open != nullptr && close != nullptr) {
-    platform::CapturedStderr capture;  // Xlib prints why a server refused us
-    void* connection = open(nullptr);
-    const std::string said = OneLine(capture.Finish());
-    if (connection != nullptr) {
-      close(connection);
-    } else {
-      why = "no X server accepted a connection to DISPLAY=" + display +
-            (said.empty() ? "" : " (" + said + ")");
-      ok = false;
-    }
-  }
-  return ok;
-}
-
-// Checks before SDL starts: what a driver needs from the environment, whether
-// its server lets us in, and whether the compositor would crash SDL's Wayland
-// driver.
-bool Usable(const std::string& driver, std::string& why) {
-  if (driver == "x11") return ProbeX11(why);
-  if (driver == "wayland") return ProbeWayland(why);
-  return true;
-}
+namespace {
 
 bool Start(const std::string& driver, std::string& why) {
-  if (!Usable(driver, why)) return false;
+  // What the driver needs from the environment, whether its server lets us
+  // in, whether the compositor would crash SDL's driver: the backend knows.
+  if (!backend::For(driver.c_str()).Usable(why)) return false;
   SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver.c_str(), SDL_HINT_OVERRIDE);
   platform::CapturedStderr capture;
   const bool started = SDL_Init(SDL_INIT_VIDEO) == 0;
@@ -98,16 +62,10 @@ bool OpenVideo(std::string& reason) {
   std::vector<std::string> drivers;
   const std::string named = Env("SDL_VIDEODRIVER");
   if (named.empty()) {
-    // The systems with one display system each have SDL's driver for it.
-#if defined(_WIN32)
-    drivers = {"windows"};
-#elif defined(__APPLE__)
-    drivers = {"cocoa"};
-#elif defined(__EMSCRIPTEN__)
-    drivers = {"emscripten"};
-#else
-    drivers = {"x11", "wayland"};
-#endif
+    // The session's display systems, as this build has them.
+    for (const char* const* d = backend::DefaultDrivers(); *d != nullptr; ++d) {
+      drivers.emplace_back(*d);
+    }
   } else {
     std::size_t start = 0;
     while (start <= named.size()) {

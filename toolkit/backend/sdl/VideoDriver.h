@@ -16,4 +16,7 @@ namespace tk::sdl {
 // line; what the libraries printed meanwhile is part of that reason.
 bool OpenVideo(std::string& reason);
 
+// Joins the lines a library printed into one.
+std::string OneLine(const std::string& text);
+
 }  // namespace tk::sdl

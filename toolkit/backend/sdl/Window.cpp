@@ -15,15 +15,11 @@
 #include "toolkit/Forms.h"
 #include "toolkit/TestHooks.h"
 #include "toolkit/ToolkitLock.h"
-#include "toolkit/backend/sdl/Drawable.h"
+#include "toolkit/backend/Backend.h"
 #include "toolkit/backend/sdl/Events.h"
-#include "toolkit/platform/Platform.h"
-#ifdef __EMSCRIPTEN__
-#include "toolkit/backend/web/Page.h"
-#endif
 #include "toolkit/backend/sdl/Presenter.h"
 #include "toolkit/backend/sdl/VideoDriver.h"
-#include "toolkit/backend/wayland/Wayland.h"
+#include "toolkit/platform/Platform.h"
 
 namespace tk::sdl {
 
@@ -44,27 +40,6 @@ std::atomic<bool> g_videoReady{false};
 std::atomic<bool> g_shuttingDown{false};
 // The thread that opened the video system: the program's, which draws.
 std::atomic<SDL_threadID> g_programThread{0};
-bool g_wayland = false;
-bool g_x11 = false;
-
-// The Wayland framebuffers of the windows that have one (the form's and a
-// message box's), by window. Never destroyed: the exit handlers that close the
-// video system may run after static objects are gone.
-using Framebuffers = std::vector<std::pair<SDL_Window*, std::unique_ptr<WaylandFramebuffer>>>;
-Framebuffers& g_framebuffers = *new Framebuffers();
-
-#ifndef __EMSCRIPTEN__  // a page has no Wayland framebuffers
-WaylandFramebuffer* FramebufferOf(SDL_Window* window) {
-  for (auto& [w, fb] : g_framebuffers) {
-    if (w == window) return fb.get();
-  }
-  auto fb = WaylandFramebuffer::For(window);
-  if (fb == nullptr) return nullptr;
-  g_framebuffers.emplace_back(window, std::move(fb));
-  return g_framebuffers.back().second.get();
-}
-#endif
-
 // Xlib ends the process when its connection to the display breaks (the X server
 // went away), and would do so from inside whatever X call noticed it, exit
 // handlers included, where a second exit never finishes. Our handler says what
@@ -109,10 +84,8 @@ bool InitVideo(std::string& reason) {
   if (!OpenVideo(reason)) return false;
   g_programThread = SDL_ThreadID();
   g_videoReady = true;
-  const char* driver = SDL_GetCurrentVideoDriver();
-  g_wayland = driver != nullptr && std::strcmp(driver, "wayland") == 0;
-  g_x11 = driver != nullptr && std::strcmp(driver, "x11") == 0;
-  platform::WatchDisplayConnection(driver, OnDisplayLost);
+  backend::Select(SDL_GetCurrentVideoDriver());
+  backend::Current().Opened(OnDisplayLost);
   InstallEventWatch();
   SDL_StartTextInput();
   return true;
@@ -123,65 +96,29 @@ void BeginShutdown() { g_shuttingDown = true; }
 void CheckDisplay() {
   // SDL reports a broken Wayland connection as a quit request, which would end
   // the program as if the user had closed it.
-  if (g_wayland && g_videoReady && WaylandConnectionLost()) EndForLostDisplay();
+  if (g_videoReady && backend::Current().ConnectionLost()) EndForLostDisplay();
 }
 
 void QuitVideo() {
   if (!g_videoReady) return;
   g_videoReady = false;
-  g_framebuffers.clear();
+  backend::Current().Closing();
   SDL_Quit();
 }
 
 bool VideoReady() { return g_videoReady; }
 
-bool OnWayland() { return g_wayland; }
-
-bool HasWindowManager() {
-  const char* driver = SDL_GetCurrentVideoDriver();
-  // A page's canvas has its size at once: there is nothing to wait for.
-  return driver != nullptr && std::strcmp(driver, "dummy") != 0 &&
-         std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "emscripten") != 0;
-}
+bool HasWindowManager() { return backend::Current().HasWindowManager(); }
 
 void LargestDisplaySize(std::int32_t& w, std::int32_t& h) {
-  w = h = 0;
-  const int n = SDL_GetNumVideoDisplays();
-  for (int i = 0; i < n; ++i) {
-    SDL_Rect r{0, 0, 0, 0};
-    if (SDL_GetDisplayBounds(i, &r) != 0) continue;
-    w = std::max(w, r.w);
-    h = std::max(h, r.h);
-  }
-#ifdef __EMSCRIPTEN__
-  // A page's viewport can be larger than the device's screen (zoomed out, or a
-  // browser without one): what a smaller page cut off is kept as far as the
-  // largest viewport the page has had.
-  static std::int32_t largestW = 0, largestH = 0;
-  std::int32_t vw = 0, vh = 0;
-  web::ViewportSize(vw, vh);
-  largestW = std::max(largestW, vw);
-  largestH = std::max(largestH, vh);
-  w = std::max(w, largestW);
-  h = std::max(h, largestH);
-#endif
+  backend::Current().LargestDisplaySize(w, h);
 }
 
-void DisplaySize(std::int32_t& w, std::int32_t& h) {
-#ifdef __EMSCRIPTEN__
-  // The page's viewport is the screen the program's window fills.
-  web::ViewportSize(w, h);
-#else
-  SDL_Rect r{0, 0, 0, 0};
-  if (SDL_GetDisplayBounds(0, &r) != 0) r = {0, 0, 0, 0};
-  w = r.w;
-  h = r.h;
-#endif
-}
+void DisplaySize(std::int32_t& w, std::int32_t& h) { backend::Current().DisplaySize(w, h); }
 
 Window::Window(TForm& form) : form_(form) {
-  window_ = CreateDrawableWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 640, 480,
-                                 SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+  window_ = backend::Current().CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                            640, 480, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
   if (window_ == nullptr) {
     SDL_Log("korvel: cannot create a window: %s", SDL_GetError());
     std::exit(1);
@@ -199,15 +136,13 @@ Window::Window(TForm& form) : form_(form) {
 }
 
 Window::~Window() {
-#ifdef __EMSCRIPTEN__
-  if (window_ != nullptr && g_videoReady) web::KeepLastPicture();
-#endif
+  if (window_ != nullptr && g_videoReady) backend::Current().FormWindowClosing();
   presenter_.reset();  // its thread ends before the window goes
   if (window_ != nullptr && g_videoReady) DestroyWindow(window_);
 }
 
 void DestroyWindow(SDL_Window* window) {
-  std::erase_if(g_framebuffers, [window](const auto& entry) { return entry.first == window; });
+  backend::Current().WindowGone(window);
   SDL_DestroyWindow(window);
 }
 
@@ -217,7 +152,7 @@ void Window::SetTitle(const std::string& title) {
 
 void Window::SetBackground(std::uint32_t rgb) {
   surface_.SetBackground(rgb);
-  if (shown_) SetNativeBackground(window_, rgb);
+  if (shown_) backend::Current().SetNativeBackground(window_, rgb);
 }
 
 void Window::Position(std::int32_t& x, std::int32_t& y) const {
@@ -236,11 +171,8 @@ void Window::Position(std::int32_t& x, std::int32_t& y) const {
 bool Window::Maximized() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED) != 0; }
 
 void Window::SetPosition(std::int32_t x, std::int32_t y) {
-#ifdef __EMSCRIPTEN__
-  // The canvas fills the page: it has no place of its own to move to.
-  (void)x;
-  (void)y;
-#else
+  // A page's canvas fills the page: it has no place of its own to move to.
+  if (!backend::Current().PlacesWindows()) return;
   if (Maximized()) return;  // the window manager places a maximised window
   if (!shown_) {
     hasPlace_ = true;
@@ -251,7 +183,6 @@ void Window::SetPosition(std::int32_t x, std::int32_t y) {
   int top = 0, left = 0;
   SDL_GetWindowBordersSize(window_, &top, &left, nullptr, nullptr);
   SDL_SetWindowPosition(window_, x + left, y + top);
-#endif
 }
 
 void Window::OuterSize(std::int32_t& w, std::int32_t& h) const {
@@ -270,13 +201,12 @@ void Window::SetOuterSize(std::int32_t w, std::int32_t h) {
 
 void Window::SetClientSize(std::int32_t w, std::int32_t h) {
   const detail::ToolkitLock::Entry entry;
-#ifdef __EMSCRIPTEN__
-  // The canvas always fills the page's viewport, as a maximised window fills the
+  // A page's canvas always fills its viewport, as a maximised window fills the
   // screen: the page, not the program, sets its size.
-  (void)w;
-  (void)h;
-  SyncSize();
-#else
+  if (!backend::Current().PlacesWindows()) {
+    SyncSize();
+    return;
+  }
   // A maximised window keeps the size the window manager gave it: it would refuse
   // another, and SDL would then report the size asked for instead of the real one.
   if (Maximized()) return;
@@ -288,7 +218,6 @@ void Window::SetClientSize(std::int32_t w, std::int32_t h) {
     sizeH_ = std::max(1, h);
   }
   SyncSize(true);
-#endif
 }
 
 void Window::CurrentClientSize(int& w, int& h) const {
@@ -311,13 +240,13 @@ void Window::ApplyPlacement() {
   hasPlace_ = hasSize_ = false;
   // An X window that nobody has seen yet is made again with its place and size:
   // creating one asks nothing of the window manager.
-  if (g_x11) {
+  backend::Backend& b = backend::Current();
+  if (b.RemakesUnshownWindows()) {
     const bool maximized = Maximized();
     const std::string title = SDL_GetWindowTitle(window_);
-    if (SDL_Window* fresh = CreateDrawableWindow(title.c_str(), x, y, w, h,
-                                                 SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE)) {
-      // Not DestroyWindow: an X window has no Wayland framebuffer to drop, and
-      // the list of those may not be made yet (a screen made before main).
+    if (SDL_Window* fresh =
+            b.CreateWindow(title.c_str(), x, y, w, h, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE)) {
+      // Not DestroyWindow: nothing was kept for a window never shown.
       SDL_DestroyWindow(window_);
       window_ = fresh;
       id_ = SDL_GetWindowID(window_);
@@ -332,7 +261,8 @@ void Window::ApplyPlacement() {
 void Window::Maximize() {
   // SDL's Wayland driver keeps the size of a window maximised before it is
   // shown, which the compositor then rejects: there it is maximised once shown.
-  if (g_wayland && (SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN) == 0) {
+  if (backend::Current().MaximizesOnceShown() &&
+      (SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN) == 0) {
     maximizeWhenShown_ = true;
     return;
   }
@@ -348,7 +278,7 @@ void Window::Show(bool waitForMaximized) {
   const bool shownBefore = (SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN) != 0;
   // The server shows the window in the form's colour from the moment it maps it,
   // as the picture's first present (the background too) follows.
-  if (!shownBefore) SetNativeBackground(window_, surface_.Background());
+  if (!shownBefore) backend::Current().SetNativeBackground(window_, surface_.Background());
   SDL_ShowWindow(window_);
   if (maximizeWhenShown_) {
     maximizeWhenShown_ = false;
@@ -433,55 +363,7 @@ void Window::SyncSize(bool exact) {
 }
 
 bool CopyToWindow(SDL_Window* window, const Bitmap& pic, const TRect& part) {
-#ifdef __EMSCRIPTEN__
-  // Straight from the picture to the canvas, only the changed part.
-  int cw = 0, ch = 0;
-  SDL_GetWindowSize(window, &cw, &ch);
-  web::Put(0, pic, part.Intersected({0, 0, cw, ch}), 0, 0);
-  return true;
-#else
-  if (g_wayland) {
-    WaylandFramebuffer* fb = FramebufferOf(window);
-    if (fb == nullptr) return true;
-    int w = 0, h = 0;
-    SDL_GetWindowSize(window, &w, &h);
-    return fb->Present(pic, part, w, h);
-  }
-  SDL_Surface* screen = SDL_GetWindowSurface(window);
-  if (screen == nullptr) return true;
-  const TRect r = part.Intersected(pic.Bounds()).Intersected({0, 0, screen->w, screen->h});
-  if (r.Empty()) return true;
-  const int w = r.Right - r.Left;
-  const int h = r.Bottom - r.Top;
-  const std::uint32_t* src = pic.Row(r.Top) + r.Left;
-  if (SDL_MUSTLOCK(screen)) SDL_LockSurface(screen);
-  auto* dst = static_cast<std::uint8_t*>(screen->pixels) +
-              static_cast<std::ptrdiff_t>(r.Top) * screen->pitch +
-              static_cast<std::ptrdiff_t>(r.Left) * screen->format->BytesPerPixel;
-  if (screen->format->format == SDL_PIXELFORMAT_RGB888) {
-    for (int row = 0; row < h; ++row) {
-      std::memcpy(dst + static_cast<std::ptrdiff_t>(row) * screen->pitch,
-                  src + static_cast<std::ptrdiff_t>(row) * pic.Width(),
-                  static_cast<std::size_t>(w) * 4);
-    }
-  } else if (screen->format->format == SDL_PIXELFORMAT_ARGB8888) {
-    // A window with an alpha channel (a 32-bit visual): opaque, or a compositing
-    // window manager would show it see-through.
-    for (int row = 0; row < h; ++row) {
-      const std::uint32_t* in = src + static_cast<std::ptrdiff_t>(row) * pic.Width();
-      auto* out =
-          reinterpret_cast<std::uint32_t*>(dst + static_cast<std::ptrdiff_t>(row) * screen->pitch);
-      for (int col = 0; col < w; ++col) out[col] = in[col] | 0xFF000000u;
-    }
-  } else {
-    SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_RGB888, src, pic.Width() * 4, screen->format->format,
-                      dst, screen->pitch);
-  }
-  if (SDL_MUSTLOCK(screen)) SDL_UnlockSurface(screen);
-  const SDL_Rect rect{r.Left, r.Top, w, h};
-  SDL_UpdateWindowSurfaceRects(window, &rect, 1);
-#endif
-  return true;
+  return backend::Current().Present(window, pic, part);
 }
 
 void Window::Presented(std::int64_t preciseNs) {

@@ -24,8 +24,6 @@ void QuitVideo();
 bool VideoReady();
 // Whether a window manager can be expected to answer (not for the headless drivers).
 bool HasWindowManager();
-// Whether the display is native Wayland.
-bool OnWayland();
 // Size of display 0.
 void DisplaySize(std::int32_t& w, std::int32_t& h);
 // The largest width and the largest height of all displays.
@@ -35,8 +33,9 @@ void LargestDisplaySize(std::int32_t& w, std::int32_t& h);
 // display has broken; call after SDL has read from it.
 void CheckDisplay();
 
-// Copies a part of a picture to an SDL window and puts it on the screen. False
-// when nothing could be sent yet (the display still holds every buffer).
+// Copies a part of a picture to an SDL window and puts it on the screen, through
+// the backend. False when nothing could be sent yet (the display still holds
+// every buffer).
 bool CopyToWindow(SDL_Window* window, const Bitmap& picture, const TRect& part);
 // Destroys a window made for a picture, with what was kept to show it.
 void DestroyWindow(SDL_Window* window);

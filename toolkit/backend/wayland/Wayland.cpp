@@ -6,7 +6,6 @@
 #include "toolkit/backend/wayland/WaylandClient.h"
 #include "toolkit/platform/Platform.h"
 
-#if KORVEL_HAS_WAYLAND
 #include <poll.h>
 
 #include <algorithm>
@@ -114,6 +113,10 @@ bool ProbeWayland(std::string& reason) {
 
 bool WaylandConnectionLost() {
   return g_display != nullptr && wl_display_get_error(g_display) != 0;
+}
+
+int WaylandConnectionFd(wl_display* display) {
+  return LoadClientLibrary() ? wl_display_get_fd(display) : -1;
 }
 
 // One shared-memory buffer of the window's size, and what of the picture it
@@ -335,26 +338,3 @@ bool WaylandFramebuffer::Present(const Bitmap& pic, const TRect& part, std::int3
 }
 
 }  // namespace tk::sdl
-
-#else
-
-namespace tk::sdl {
-struct WaylandFramebuffer::Buffer {};
-bool ProbeWayland(std::string& reason) {
-  reason = "not built with Wayland support";
-  return false;
-}
-bool WaylandConnectionLost() { return false; }
-std::unique_ptr<WaylandFramebuffer> WaylandFramebuffer::For(SDL_Window*) { return nullptr; }
-WaylandFramebuffer* WaylandFramebuffer::Of(SDL_Window*) { return nullptr; }
-std::unique_ptr<WaylandFramebuffer> WaylandFramebuffer::Overlay(SDL_Window*, std::int32_t,
-                                                                std::int32_t) {
-  return nullptr;
-}
-WaylandFramebuffer::~WaylandFramebuffer() = default;
-bool WaylandFramebuffer::Present(const Bitmap&, const TRect&, std::int32_t, std::int32_t, bool) {
-  return true;
-}
-}  // namespace tk::sdl
-
-#endif

@@ -30,6 +30,9 @@ bool ProbeWayland(std::string& reason);
 // Whether the connection of SDL's Wayland driver has broken (the compositor
 // ended or threw us off). Known once a window has a framebuffer.
 bool WaylandConnectionLost();
+// The file descriptor of a connection SDL's driver made; -1 when the client
+// library cannot be reached.
+int WaylandConnectionFd(wl_display* display);
 
 class WaylandFramebuffer {
  public:

@@ -3,11 +3,9 @@
 // functions and interfaces into pointers, which the protocol's inline requests
 // then call through. The headers then define those pointers (a function
 // declaration becomes a variable), so exactly one file, Wayland.cpp, includes
-// this one; it fills them in.
+// this one; it fills them in. Built only where the client library's headers
+// are (toolkit/CMakeLists.txt).
 #pragma once
-
-#if defined(__linux__) && __has_include(<wayland-client-core.h>)
-#define KORVEL_HAS_WAYLAND 1
 
 // Every function and interface used here or by the inline requests below.
 #define KORVEL_WL_FUNCTIONS(X)         \
@@ -82,5 +80,3 @@
 #include <wayland-client-core.h>
 #include <wayland-client-protocol.h>
 #pragma GCC diagnostic pop
-
-#endif

@@ -12,7 +12,7 @@ namespace tk::sdl {
 
 namespace {
 
-class WaylandOutput final : public PresenterOutput {
+class WaylandOutput final : public backend::HelperOutput {
  public:
   WaylandOutput(Window& window, SDL_Window* sdlWindow) : window_(window), sdlWindow_(sdlWindow) {}
 
@@ -34,9 +34,7 @@ class WaylandOutput final : public PresenterOutput {
 
 }  // namespace
 
-std::unique_ptr<PresenterOutput> StartWaylandOutput(Window& window, SDL_Window* sdlWindow) {
-  const char* driver = SDL_GetCurrentVideoDriver();
-  if (driver == nullptr || std::strcmp(driver, "wayland") != 0) return nullptr;
+std::unique_ptr<backend::HelperOutput> StartWaylandOutput(Window& window, SDL_Window* sdlWindow) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (SDL_GetWindowWMInfo(sdlWindow, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_WAYLAND)

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "toolkit/backend/sdl/Presenter.h"
+#include "toolkit/backend/Backend.h"
 
 struct SDL_Window;
 
@@ -15,6 +15,6 @@ class Window;
 
 // An output for the window, or null where it cannot serve: not SDL's Wayland
 // driver, or not one of its windows.
-std::unique_ptr<PresenterOutput> StartWaylandOutput(Window& window, SDL_Window* sdlWindow);
+std::unique_ptr<backend::HelperOutput> StartWaylandOutput(Window& window, SDL_Window* sdlWindow);
 
 }  // namespace tk::sdl

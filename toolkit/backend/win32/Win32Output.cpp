@@ -5,17 +5,13 @@
 
 #include <cstring>
 
-#if defined(_WIN32)
 #include <windows.h>
-#endif
 
 namespace tk::sdl {
 
-#if defined(_WIN32)
-
 namespace {
 
-class Win32Output final : public PresenterOutput {
+class Win32Output final : public backend::HelperOutput {
  public:
   explicit Win32Output(HWND window) : window_(window) {}
 
@@ -63,9 +59,7 @@ class Win32Output final : public PresenterOutput {
 
 }  // namespace
 
-std::unique_ptr<PresenterOutput> StartWin32Output(SDL_Window* sdlWindow) {
-  const char* driver = SDL_GetCurrentVideoDriver();
-  if (driver == nullptr || std::strcmp(driver, "windows") != 0) return nullptr;
+std::unique_ptr<backend::HelperOutput> StartWin32Output(SDL_Window* sdlWindow) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (SDL_GetWindowWMInfo(sdlWindow, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_WINDOWS ||
@@ -73,11 +67,5 @@ std::unique_ptr<PresenterOutput> StartWin32Output(SDL_Window* sdlWindow) {
     return nullptr;
   return std::make_unique<Win32Output>(info.info.win.window);
 }
-
-#else
-
-std::unique_ptr<PresenterOutput> StartWin32Output(SDL_Window*) { return nullptr; }
-
-#endif
 
 }  // namespace tk::sdl

@@ -4,14 +4,13 @@
 
 #include <memory>
 
-#include "toolkit/backend/sdl/Presenter.h"
+#include "toolkit/backend/Backend.h"
 
 struct SDL_Window;
 
 namespace tk::sdl {
 
-// An output for the window, or null where it cannot serve: not SDL's Windows
-// video driver, or no window handle.
-std::unique_ptr<PresenterOutput> StartWin32Output(SDL_Window* sdlWindow);
+// An output for the window, or null where it cannot serve: no window handle.
+std::unique_ptr<backend::HelperOutput> StartWin32Output(SDL_Window* sdlWindow);
 
 }  // namespace tk::sdl

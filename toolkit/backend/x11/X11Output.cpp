@@ -11,54 +11,18 @@
 #include <vector>
 
 #include "toolkit/backend/x11/X11PixelLayout.h"
-#include "toolkit/platform/Platform.h"
-
-#if defined(SDL_VIDEO_DRIVER_X11)
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#endif
+#include "toolkit/backend/x11/Xlib.h"
 
 namespace tk::sdl {
-
-#if defined(SDL_VIDEO_DRIVER_X11)
-
-// Xlib's functions, taken from the library SDL has loaded already.
-struct Xlib {
-  decltype(&XOpenDisplay) openDisplay = nullptr;
-  decltype(&XCloseDisplay) closeDisplay = nullptr;
-  decltype(&XDisplayString) displayString = nullptr;
-  decltype(&XGetWindowAttributes) getWindowAttributes = nullptr;
-  decltype(&XListPixmapFormats) listPixmapFormats = nullptr;
-  decltype(&XFree) free = nullptr;
-  decltype(&XCreateGC) createGC = nullptr;
-  decltype(&XFreeGC) freeGC = nullptr;
-  decltype(&XCreateImage) createImage = nullptr;
-  decltype(&XPutImage) putImage = nullptr;
-  decltype(&XSync) sync = nullptr;
-
-  bool Load() {
-    auto get = [](auto& fn, const char* name) {
-      fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(
-          platform::LibrarySymbol("libX11.so.6", name, false));
-      return fn != nullptr;
-    };
-    const bool ok =
-        get(openDisplay, "XOpenDisplay") && get(closeDisplay, "XCloseDisplay") &&
-        get(displayString, "XDisplayString") && get(getWindowAttributes, "XGetWindowAttributes") &&
-        get(listPixmapFormats, "XListPixmapFormats") && get(free, "XFree") &&
-        get(createGC, "XCreateGC") && get(freeGC, "XFreeGC") && get(createImage, "XCreateImage") &&
-        get(putImage, "XPutImage") && get(sync, "XSync");
-    return ok;
-  }
-};
 
 // Rows of a converted part go to the server in bands of about this many bytes, so
 // the buffer stays small whatever the window's size.
 constexpr std::size_t kBandBytes = 256 * 1024;
 
-class X11Output final : public PresenterOutput {
+class X11Output final : public backend::HelperOutput {
  public:
-  Xlib x;
+  explicit X11Output(const x11::Xlib& xlib) : x(xlib) {}
+  const x11::Xlib& x;
   ::Display* display = nullptr;
   ::Window window = 0;
   ::Visual* visual = nullptr;
@@ -70,8 +34,8 @@ class X11Output final : public PresenterOutput {
 
   ~X11Output() override {
     if (display == nullptr) return;
-    if (gc != nullptr) x.freeGC(display, gc);
-    x.closeDisplay(display);
+    if (gc != nullptr) x.XFreeGC(display, gc);
+    x.XCloseDisplay(display);
   }
 
   // The window's pixel layout, where it is one that can be written: a TrueColor
@@ -80,16 +44,16 @@ class X11Output final : public PresenterOutput {
   // to 32 bits, in 8-, 16-, 24- or 32-bit pixels.
   bool FindLayout() {
     XWindowAttributes a{};
-    if (x.getWindowAttributes(display, window, &a) == 0 || a.visual == nullptr ||
+    if (x.XGetWindowAttributes(display, window, &a) == 0 || a.visual == nullptr ||
         (a.visual->c_class != TrueColor && a.visual->c_class != DirectColor))
       return false;
     int n = 0;
-    XPixmapFormatValues* formats = x.listPixmapFormats(display, &n);
+    XPixmapFormatValues* formats = x.XListPixmapFormats(display, &n);
     int bitsPerPixel = 0;
     for (int i = 0; i < n; ++i) {
       if (formats[i].depth == a.depth) bitsPerPixel = formats[i].bits_per_pixel;
     }
-    if (formats != nullptr) x.free(formats);
+    if (formats != nullptr) x.XFree(formats);
     layout = X11PixelLayout::Make(a.visual->red_mask, a.visual->green_mask, a.visual->blue_mask,
                                   a.depth, bitsPerPixel, ImageByteOrder(display) == MSBFirst);
     visual = a.visual;
@@ -100,7 +64,7 @@ class X11Output final : public PresenterOutput {
   bool Put(const Bitmap& picture, const TRect& part) override {
     const bool ok = layout->IsPicturesOwn() ? PutOwn(picture, part) : PutConverted(picture, part);
     // On the screen before the main thread may present over it on its own connection.
-    if (ok) x.sync(display, False);
+    if (ok) x.XSync(display, False);
     return ok;
   }
 
@@ -108,16 +72,16 @@ class X11Output final : public PresenterOutput {
   bool PutOwn(const Bitmap& picture, const TRect& part) {
     // The image borrows the picture's pixels; only its header is freed.
     XImage* image =
-        x.createImage(display, visual, 24, ZPixmap, 0,
-                      reinterpret_cast<char*>(const_cast<std::uint32_t*>(picture.Row(0))),
-                      static_cast<unsigned>(picture.Width()),
-                      static_cast<unsigned>(picture.Height()), 32, picture.Width() * 4);
+        x.XCreateImage(display, visual, 24, ZPixmap, 0,
+                       reinterpret_cast<char*>(const_cast<std::uint32_t*>(picture.Row(0))),
+                       static_cast<unsigned>(picture.Width()),
+                       static_cast<unsigned>(picture.Height()), 32, picture.Width() * 4);
     if (image == nullptr) return false;
     // The pixels as this processor stores them; Xlib reorders them for the server.
     image->byte_order = std::endian::native == std::endian::big ? MSBFirst : LSBFirst;
-    x.putImage(display, window, gc, image, part.Left, part.Top, part.Left, part.Top,
-               static_cast<unsigned>(part.Right - part.Left),
-               static_cast<unsigned>(part.Bottom - part.Top));
+    x.XPutImage(display, window, gc, image, part.Left, part.Top, part.Left, part.Top,
+                static_cast<unsigned>(part.Right - part.Left),
+                static_cast<unsigned>(part.Bottom - part.Top));
     image->data = nullptr;
     XDestroyImage(image);
     return true;
@@ -140,15 +104,15 @@ class X11Output final : public PresenterOutput {
       const TRect band{part.Left, top, part.Right, std::min(top + rows, part.Bottom)};
       layout->Convert(picture, band, buffer.data(), stride);
       // The image borrows the buffer; only its header is freed.
-      XImage* image = x.createImage(
+      XImage* image = x.XCreateImage(
           display, visual, static_cast<unsigned>(depth), ZPixmap, 0,
           reinterpret_cast<char*>(buffer.data()), static_cast<unsigned>(width),
           static_cast<unsigned>(band.Bottom - band.Top), 32, static_cast<int>(stride));
       if (image == nullptr) return false;
       // Written in the server's own order: Xlib sends the bytes as they are.
       image->byte_order = layout->MsbFirst() ? MSBFirst : LSBFirst;
-      x.putImage(display, window, gc, image, 0, 0, band.Left, band.Top,
-                 static_cast<unsigned>(width), static_cast<unsigned>(band.Bottom - band.Top));
+      x.XPutImage(display, window, gc, image, 0, 0, band.Left, band.Top,
+                  static_cast<unsigned>(width), static_cast<unsigned>(band.Bottom - band.Top));
       image->data = nullptr;
       XDestroyImage(image);
     }
@@ -156,28 +120,21 @@ class X11Output final : public PresenterOutput {
   }
 };
 
-std::unique_ptr<PresenterOutput> StartX11Output(SDL_Window* sdlWindow) {
-  const char* driver = SDL_GetCurrentVideoDriver();
-  if (driver == nullptr || std::strcmp(driver, "x11") != 0) return nullptr;
+std::unique_ptr<backend::HelperOutput> StartX11Output(SDL_Window* sdlWindow) {
+  const x11::Xlib* xlib = x11::LoadXlib();
+  if (xlib == nullptr) return nullptr;
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (SDL_GetWindowWMInfo(sdlWindow, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11)
     return nullptr;
-  auto c = std::make_unique<X11Output>();
-  if (!c->x.Load()) return nullptr;
-  c->display = c->x.openDisplay(c->x.displayString(info.info.x11.display));
+  auto c = std::make_unique<X11Output>(*xlib);
+  c->display = c->x.XOpenDisplay(c->x.XDisplayString(info.info.x11.display));
   if (c->display == nullptr) return nullptr;
   c->window = info.info.x11.window;
   if (!c->FindLayout()) return nullptr;
-  c->gc = c->x.createGC(c->display, c->window, 0, nullptr);
+  c->gc = c->x.XCreateGC(c->display, c->window, 0, nullptr);
   if (c->gc == nullptr) return nullptr;
   return c;
 }
-
-#else
-
-std::unique_ptr<PresenterOutput> StartX11Output(SDL_Window*) { return nullptr; }
-
-#endif
 
 }  // namespace tk::sdl
