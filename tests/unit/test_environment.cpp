@@ -35,7 +35,7 @@
 #include "support/Env.h"
 #include "support/Harness.h"
 #include "toolkit/TestHooks.h"
-#include "toolkit/sdl/Inject.h"
+#include "toolkit/backend/sdl/Inject.h"
 #ifndef _WIN32
 #include "unit/ChildProcess.h"
 #endif
