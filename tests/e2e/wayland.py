@@ -34,6 +34,9 @@ Cases:
   typing       the typing example (beside the demo in the build tree) writes
                the characters typed: "www", Enter, "WWW" give two lines, the
                second wider (capitals: the Shift key reached the program).
+  beforemain   the test program that makes its screen and a pen before main
+               (tests/programs) shows its window, takes a typed letter and
+               ends with exit code 0.
   xwayland     with both DISPLAY (weston's XWayland) and WAYLAND_DISPLAY set
                and no driver named, the program is an X client of XWayland;
                its window fills the screen with the field, and a double-click
@@ -489,6 +492,37 @@ def case_typing(s):
     s.note(f"lines {lines}")
     s.close_by_button()
     s.expect_exit(0)
+
+
+@case("beforemain")
+def case_beforemain(s):
+    # A program that makes its screen and a pen at file scope, before main (see
+    # tests/programs/file_scope.cpp; e2e.py's "filescope" runs it on X11): its window comes up, a typed letter
+    # reaches the keyboard buffer, and it ends normally.
+    program = os.path.join(os.path.dirname(os.path.dirname(s.demo_path)), "tests", "programs",
+                           "korvel-prog-file-scope")
+    if not os.access(program, os.X_OK):
+        raise Failure(f"the file-scope program {program} is not built")
+    e2e.kill_group(s.demo)
+    s.demo.wait()
+    wait_until("the demo's window to go", lambda: find_client(s.output()) is None, STEP_WAIT)
+    s.demo = spawn([program], env=s.demo_env(), cwd=s.workdir,
+                   out=s._log("demo-stdout.txt"), err=s._log("demo-stderr.txt"))
+
+    def shown():
+        if s.demo.poll() is not None:
+            raise Failure(f"the program ended ({describe_status(s.demo.returncode)}) "
+                          f"before showing its window")
+        img = s.output()
+        return any(img.pixel(5, y) == e2e.WHITE for y in range(0, SCREEN_H, 4))
+
+    wait_until("the program's white window", shown, START_WAIT)
+    s.move_to(*REST)
+    s.x(["xdotool", "key", "a"])
+    s.expect_exit(0)
+    keys = e2e.program_output(s, "keys")
+    if keys != "61":
+        raise Failure(f"the keyboard buffer holds {keys!r}, expected '61' (the letter a)")
 
 
 @case("xwayland")

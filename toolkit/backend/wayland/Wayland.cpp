@@ -52,10 +52,17 @@ const wl_registry_listener kNames = {OnGlobalName, OnGlobalGone};
 wl_display* g_display = nullptr;
 
 // The windows' framebuffers (not the overlays'), for a presenter on another
-// thread. Never destroyed: exit handlers may run after static objects are gone.
-std::vector<std::pair<SDL_Window*, WaylandFramebuffer*>>& g_windows =
-    *new std::vector<std::pair<SDL_Window*, WaylandFramebuffer*>>();
-std::mutex& g_windowsMutex = *new std::mutex();
+// thread. Made at first use, since a screen made at file scope asks for them
+// before this file's own initialisers may have run; never destroyed, since exit
+// handlers may run after static objects are gone.
+std::vector<std::pair<SDL_Window*, WaylandFramebuffer*>>& Windows() {
+  static auto& windows = *new std::vector<std::pair<SDL_Window*, WaylandFramebuffer*>>();
+  return windows;
+}
+std::mutex& WindowsMutex() {
+  static std::mutex& mutex = *new std::mutex();
+  return mutex;
+}
 
 }  // namespace
 
@@ -163,14 +170,14 @@ std::unique_ptr<WaylandFramebuffer> WaylandFramebuffer::For(SDL_Window* window) 
   std::unique_ptr<WaylandFramebuffer> fb = Connect(window);
   if (fb == nullptr) return nullptr;
   fb->window_ = window;
-  const std::lock_guard<std::mutex> lock(g_windowsMutex);
-  g_windows.emplace_back(window, fb.get());
+  const std::lock_guard<std::mutex> lock(WindowsMutex());
+  Windows().emplace_back(window, fb.get());
   return fb;
 }
 
 WaylandFramebuffer* WaylandFramebuffer::Of(SDL_Window* window) {
-  const std::lock_guard<std::mutex> lock(g_windowsMutex);
-  for (const auto& [w, fb] : g_windows) {
+  const std::lock_guard<std::mutex> lock(WindowsMutex());
+  for (const auto& [w, fb] : Windows()) {
     if (w == window) return fb;
   }
   return nullptr;
@@ -225,8 +232,8 @@ std::unique_ptr<WaylandFramebuffer> WaylandFramebuffer::Overlay(SDL_Window* wind
 
 WaylandFramebuffer::~WaylandFramebuffer() {
   if (window_ != nullptr) {
-    const std::lock_guard<std::mutex> lock(g_windowsMutex);
-    std::erase_if(g_windows, [this](const auto& entry) { return entry.second == this; });
+    const std::lock_guard<std::mutex> lock(WindowsMutex());
+    std::erase_if(Windows(), [this](const auto& entry) { return entry.second == this; });
   }
   Release();
   if (subsurface_ != nullptr) {
