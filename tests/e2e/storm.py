@@ -27,6 +27,12 @@ Cases:
           confirmed, then the program ends with exit code 0.
   xgone   the X server ends: the program stops at once with exit code 1 and
           says why, rather than hanging or claiming success.
+  waitsleep, waitbusy  a program that drew five discs sleeps (or spins on
+          its clock) outside the library: minimise and restore, cover and
+          uncover, twice; the discs are back each time while it still waits.
+  xgonesleep, xgonebox  the X server ends while such a program sleeps, or
+          while "Beenden" is shown: the program ends at once with exit code 1
+          and says once that the display was lost.
 
 Every wait is bounded (e2e.py's limits); on failure the harness prints the
 window list, the demo's output and a screenshot's path.
@@ -54,9 +60,10 @@ COVER_TITLE = "storm-cover"
 MAXIMISED = {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"}
 
 
-def case(name):
+def case(name, **options):
     def register(fn):
         CASES[name] = fn
+        e2e.CASE_OPTIONS[name] = options  # the session's: which program runs
         return fn
 
     return register
@@ -352,6 +359,100 @@ def case_xgone(s):
         raise Failure(f"the demo did not say why it ended: {said!r}")
     s.note(f"the demo said: {said.strip()!r}")
     s.display = None  # nothing left to take a screenshot of
+
+
+# -- a program waiting outside the library ---------------------------------------
+
+DISCS = 5  # that korvel-prog-draw-wait draws
+
+
+def restart_waiting(s, mode):
+    """The session's draw-wait program made way for one that waits in `mode`."""
+    e2e.kill_group(s.demo)
+    s.demo.wait()
+    wait_until("the first program's window to go", lambda: not s.windows(e2e.MAIN_TITLE),
+               STEP_WAIT)
+    s.demo = e2e.spawn([s.demo_path, mode],
+                       env=s.env(SDL_VIDEODRIVER="x11"), cwd=s.workdir,
+                       out=s._log("demo-stdout.txt"), err=s._log("demo-stderr.txt"))
+    s.main = wait_until("the main window", lambda: (s.windows(e2e.MAIN_TITLE) or [None])[0],
+                        e2e.START_WAIT)
+    s.note(f"main window {s.main}")
+
+
+def expect_discs(s, what):
+    """All five red discs in the window while the program still waits."""
+    def problem():
+        if s.demo.poll() is not None:
+            raise Failure(f"the program ended ({e2e.describe_status(s.demo.returncode)}) "
+                          f"during its wait")
+        geo = s.geometry(s.main)
+        if geo.x < 0 or geo.y < 0 or geo.x + geo.width > e2e.SCREEN_W or \
+                geo.y + geo.height > e2e.SCREEN_H:
+            return f"the window is at {geo}, not yet back on the screen"
+        img, _ = client_shot(s, geo)
+        found = [d for d in discs(img.positions(RED)) if d.width > 40 and d.height > 40]
+        return None if len(found) == DISCS else f"{len(found)} of {DISCS} discs on the screen"
+
+    settle(f"the discs {what}, the program waiting outside the library", problem, STEP_WAIT)
+
+
+def waiting_keeps_picture(s, mode):
+    if mode != "sleep":
+        restart_waiting(s, mode)
+    expect_discs(s, "drawn")
+    for _ in range(2):
+        minimise_and_restore(s)
+        expect_discs(s, "after minimising and restoring")
+        cover_and_uncover(s, s.geometry(s.main))
+        expect_discs(s, "after covering and uncovering")
+    s.note("the program's wait ends")
+    s.demo.send_signal(e2e.signal.SIGUSR1)
+    s.expect_exit(0)
+
+
+@case("waitsleep", program="korvel-prog-draw-wait")
+def case_waitsleep(s):
+    waiting_keeps_picture(s, "sleep")
+
+
+@case("waitbusy", program="korvel-prog-draw-wait")
+def case_waitbusy(s):
+    waiting_keeps_picture(s, "busy")
+
+
+def lost_once(s):
+    """The X server ends: the program stops at once with exit code 1, saying so
+    once."""
+    s.note("the X server ends")
+    e2e.kill_group(s.xvfb)
+    try:
+        s.demo.wait(timeout=e2e.EXIT_WAIT)
+    except e2e.subprocess.TimeoutExpired:
+        raise Failure(f"the program still runs {e2e.EXIT_WAIT:g} s after its display went") \
+            from None
+    s.display = None  # nothing left to take a screenshot of
+    if s.demo.returncode != 1:
+        raise Failure(f"the program ended with {e2e.describe_status(s.demo.returncode)}, "
+                      f"expected 1")
+    said = s.log_text("demo-stderr.txt")
+    lines = [ln for ln in said.splitlines() if "connection to the display was lost" in ln]
+    if len(lines) != 1:
+        raise Failure(f"the program said it lost the display {len(lines)} times: {said!r}")
+
+
+@case("xgonesleep", program="korvel-prog-draw-wait")
+def case_xgonesleep(s):
+    expect_discs(s, "drawn")
+    lost_once(s)
+
+
+@case("xgonebox")
+def case_xgonebox(s):
+    picture_with_trails(s, minimum=20)
+    s.double_click(s.main, 300, 300, 1)
+    s.wait_box()
+    lost_once(s)
 
 
 def main(argv):

@@ -36,6 +36,15 @@ class HelperOutput {
   // a part of the picture to the window and returns once it is on its way to the
   // screen; false when it could not be copied now (the change then stays waiting).
   virtual bool Put(const Bitmap& picture, const TRect& part) = 0;
+
+  // Where the display lost a part of the window's picture (the window covered
+  // and uncovered, minimised and restored): from WatchExposes until
+  // StopExposes the output calls `exposed(context, part)`, from a thread of
+  // its own, so that the part is painted again while the program waits outside
+  // the toolkit. An output that hears of none leaves that to the pump.
+  using Exposed = void (*)(void* context, const TRect& part);
+  virtual void WatchExposes(Exposed /*exposed*/, void* /*context*/) {}
+  virtual void StopExposes() {}
 };
 
 // Called when the connection to the display breaks; does not return.

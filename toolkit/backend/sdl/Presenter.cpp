@@ -20,6 +20,16 @@ std::unique_ptr<Presenter> Presenter::Start(Window& window, SDL_Window* sdlWindo
 Presenter::Presenter(Window& window, std::unique_ptr<backend::HelperOutput> output)
     : window_(window), output_(std::move(output)) {
   thread_ = std::thread([this] { Run(); });
+  output_->WatchExposes(&Presenter::OnExposed, this);
+}
+
+void Presenter::OnExposed(void* self, const TRect& part) {
+  auto* p = static_cast<Presenter*>(self);
+  {
+    const std::lock_guard<std::mutex> lock(p->exposedMutex_);
+    p->exposed_ = p->exposed_.United(part);
+  }
+  p->Wake();
 }
 
 void Presenter::Wake() {
@@ -30,7 +40,11 @@ void Presenter::Wake() {
   wake_.notify_one();
 }
 
-Presenter::~Presenter() {
+Presenter::~Presenter() { Stop(); }
+
+void Presenter::Stop() {
+  // No report of an exposed part may come once this presenter starts to go.
+  if (output_ != nullptr) output_->StopExposes();
   stop_.store(true);
   Wake();
   // A lost display ends the process from whichever thread noticed it, this one
@@ -70,7 +84,15 @@ void Presenter::Run() {
       platform::SleepUntilNs(after + kQuietNs);
       if (detail::ToolkitLock::Epoch() != epoch) continue;
     }
-    const bool ran = detail::ToolkitLock::RunWhileOutside([this] { window_.PresentForHelper(); });
+    const bool ran = detail::ToolkitLock::RunWhileOutside([this] {
+      TRect exposed;
+      {
+        const std::lock_guard<std::mutex> lock(exposedMutex_);
+        std::swap(exposed, exposed_);
+      }
+      if (!exposed.Empty()) window_.TouchForHelper(exposed);
+      window_.PresentForHelper();
+    });
     // Inside the toolkit the main thread presents at its next pump; look again
     // shortly in case it leaves without one (a drawing step ends, then a wait).
     if (!ran) platform::SleepUntilNs(platform::PreciseNowNs() + 200'000);

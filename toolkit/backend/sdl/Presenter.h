@@ -26,6 +26,9 @@ class Presenter {
   // A presenter for the window, or null where no output can serve it (the pump
   // then presents alone, as always).
   static std::unique_ptr<Presenter> Start(Window& window, SDL_Window* sdlWindow);
+  // Stops the thread and returns once it has ended (or, called on that thread
+  // itself, at once). The destructor stops it too.
+  void Stop();
   ~Presenter();
   Presenter(const Presenter&) = delete;
   Presenter& operator=(const Presenter&) = delete;
@@ -47,6 +50,12 @@ class Presenter {
   Presenter(Window& window, std::unique_ptr<backend::HelperOutput> output);
   void Run();
   void Wake();
+  // Any thread: the display lost `part` of the window's picture.
+  static void OnExposed(void* self, const TRect& part);
+
+  // What the display lost and this thread has not painted again yet.
+  std::mutex exposedMutex_;
+  TRect exposed_;
 
   Window& window_;
   std::unique_ptr<backend::HelperOutput> output_;

@@ -48,9 +48,13 @@ std::atomic<SDL_threadID> g_programThread{0};
 // there: they would tear the window and its canvas down under the program's
 // thread, which may be drawing on them at that moment. The process then ends at
 // once, its output flushed.
+// Said once: the exit handlers, or another thread's connection, find the same
+// broken display again on their way out.
+std::atomic<bool> g_lostSaid{false};
 [[noreturn]] void EndForLostDisplay() {
   g_videoReady = false;
-  std::fprintf(stderr, "korvel: the connection to the display was lost; the program ends\n");
+  if (!g_lostSaid.exchange(true))
+    std::fprintf(stderr, "korvel: the connection to the display was lost; the program ends\n");
   if (g_shuttingDown.exchange(true)) std::_Exit(1);  // already in the exit handlers
   if (SDL_ThreadID() != g_programThread.load()) {
     std::fflush(nullptr);
@@ -137,7 +141,10 @@ Window::Window(TForm& form) : form_(form) {
 
 Window::~Window() {
   if (window_ != nullptr && g_videoReady) backend::Current().FormWindowClosing();
-  presenter_.reset();  // its thread ends before the window goes
+  // The presenter's thread ends before the window goes, and before the pointer
+  // to it does: until it has ended it may be presenting (through presenter_).
+  if (presenter_ != nullptr) presenter_->Stop();
+  presenter_.reset();
   if (window_ != nullptr && g_videoReady) DestroyWindow(window_);
 }
 
@@ -399,6 +406,8 @@ void Window::Present(bool all) {
   Presented(now);
   CountPresent(dirty, now - waitedSince);
 }
+
+void Window::TouchForHelper(const TRect& part) { surface_.Touch(part); }
 
 void Window::PresentForHelper() {
   if (surface_.Dirty().Empty()) {

@@ -97,6 +97,9 @@ class Window {
   // The presenter thread, while the main thread is held outside the toolkit:
   // presents what is pending once its frame has passed.
   void PresentForHelper();
+  // The presenter thread, likewise: the display lost `part` of the window's
+  // picture, which is to be presented again.
+  void TouchForHelper(const TRect& part);
 
  private:
   TForm& form_;

@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "toolkit/backend/x11/X11ExposeWatch.h"
 #include "toolkit/backend/x11/X11PixelLayout.h"
 #include "toolkit/backend/x11/Xlib.h"
 
@@ -32,7 +33,17 @@ class X11Output final : public backend::HelperOutput {
   // A part of the picture in the window's layout, where that is not the picture's own.
   std::vector<std::uint8_t> buffer;
 
+  std::unique_ptr<X11ExposeWatch> exposeWatch;
+
+  void WatchExposes(Exposed exposed, void* context) override {
+    if (exposeWatch == nullptr)
+      exposeWatch =
+          std::make_unique<X11ExposeWatch>(x, x.XDisplayString(display), window, exposed, context);
+  }
+  void StopExposes() override { exposeWatch.reset(); }
+
   ~X11Output() override {
+    StopExposes();
     if (display == nullptr) return;
     if (gc != nullptr) x.XFreeGC(display, gc);
     x.XCloseDisplay(display);

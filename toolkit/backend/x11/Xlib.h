@@ -24,7 +24,11 @@ namespace tk::x11 {
   X(XFreeGC)                     \
   X(XCreateImage)                \
   X(XPutImage)                   \
-  X(XSync)
+  X(XSync)                       \
+  X(XSelectInput)                \
+  X(XFlush)                      \
+  X(XPending)                    \
+  X(XNextEvent)
 
 struct Xlib {
 #define KORVEL_XLIB_MEMBER(name) decltype(&::name) name = nullptr;
