@@ -168,6 +168,9 @@ const std::string& TApplication::Title() const {
 }
 
 void TApplication::Shutdown() {
+  // A child that fork() made leaves the parent's window and connections as they
+  // are, and has none of the threads serving them to wait for.
+  if (sdl::ForkedChild()) return;
   sdl::BeginShutdown();
   if (g_shutdownObserver != nullptr) (*g_shutdownObserver)();
   sdl::AttachMainWindow(nullptr);

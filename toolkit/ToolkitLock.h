@@ -41,6 +41,13 @@ class ToolkitLock {
   // for a grace period), so it is done here, off the main thread's start-up.
   static void PrepareHelper();
 
+  // In a child that fork() made: the helpers were threads of the parent, and
+  // none runs here (one may have been busy at the fork).
+  static void ForgetHelpers() {
+    helperBusy_.store(false, std::memory_order_relaxed);
+    ordering_.store(Ordering::NoHelper, std::memory_order_relaxed);
+  }
+
   // Counts the main thread's outermost entries: a helper that sees it standing
   // still for a while knows the main thread is waiting, not between two steps.
   static std::uint32_t Epoch() { return epoch_.load(std::memory_order_relaxed); }

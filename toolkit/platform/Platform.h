@@ -163,4 +163,8 @@ class CapturedStderr {
 bool PrepareProcessBarrier();
 bool ProcessBarrier();
 
+// Has `handler` run in every child that fork() makes from now on (nowhere on a
+// system without fork).
+void OnForkChild(void (*handler)());
+
 }  // namespace tk::platform

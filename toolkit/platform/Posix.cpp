@@ -8,6 +8,7 @@
 #include <langinfo.h>
 #include <locale.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -237,5 +238,7 @@ bool ProcessBarrier() {
   return false;
 #endif
 }
+
+void OnForkChild(void (*handler)()) { (void)pthread_atfork(nullptr, nullptr, handler); }
 
 }  // namespace tk::platform

@@ -187,4 +187,6 @@ bool ProcessBarrier() {
   return VirtualProtect(g_barrierPage, 1, PAGE_NOACCESS, &old) != 0;
 }
 
+void OnForkChild(void (*)()) {}
+
 }  // namespace tk::platform

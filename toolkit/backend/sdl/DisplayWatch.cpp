@@ -1,6 +1,7 @@
 #include "toolkit/backend/sdl/DisplayWatch.h"
 
 #include "toolkit/backend/Backend.h"
+#include "toolkit/backend/sdl/Window.h"
 
 namespace tk::sdl {
 
@@ -16,6 +17,11 @@ void DisplayWatch::Start(SDL_Window* window, void (*raise)()) {
 }
 
 void DisplayWatch::Stop() {
+  // A child that fork() made has no watching thread to stop: the parent's stays.
+  if (ForkedChild()) {
+    instance_ = nullptr;
+    return;
+  }
   delete instance_;
   instance_ = nullptr;
 }

@@ -215,6 +215,7 @@ std::int64_t CoarseNowNs() {
 // Handles what is waiting past the quick look; true when an event was handled.
 bool PumpFrom(const timespec& now, bool ask) {
   if (!VideoReady()) return false;
+  RefuseInForkedChild();
   // A page pumps in its own way (its events come in while it gives the browser
   // its turn, and it presents at its turns).
   if constexpr (backend::this_build::kPagePump) return backend::Current().Pump();

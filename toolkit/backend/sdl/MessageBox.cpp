@@ -122,6 +122,7 @@ int DropBoxEvents(void* id, SDL_Event* e) {
 }  // namespace
 
 void RunMessageBox(const BoxRequest& request) {
+  RefuseInForkedChild();
   // The box's loop draws and pumps: the presenter stays out until it is closed.
   const detail::ToolkitLock::Entry entry;
   Window* main = MainWindow();

@@ -65,6 +65,18 @@ std::atomic<bool> g_lostSaid{false};
 
 int OnDisplayLost(void*) { EndForLostDisplay(); }
 
+std::atomic<bool> g_forkedChild{false};
+
+// In the child: its copy of the parent's video state must never reach the
+// display (a request on the shared connection would corrupt the parent's
+// stream, a destroyed window would be the parent's), and the threads it would
+// wait for at its end are not there.
+void OnForkChild() {
+  if (!g_videoReady) return;  // nothing opened yet: the child opens its own
+  g_forkedChild.store(true, std::memory_order_relaxed);
+  detail::ToolkitLock::ForgetHelpers();
+}
+
 constexpr std::int64_t kFrameNs = 16'666'667;  // one frame of a 60 Hz display
 }  // namespace
 
@@ -86,6 +98,11 @@ bool InitVideo(std::string& reason) {
   // it one at every present and every delay.
   SDL_SetHint(SDL_HINT_EMSCRIPTEN_ASYNCIFY, "0");
   if (!OpenVideo(reason)) return false;
+  static const bool forkWatched = [] {
+    platform::OnForkChild(OnForkChild);
+    return true;
+  }();
+  (void)forkWatched;
   g_programThread = SDL_ThreadID();
   g_videoReady = true;
   backend::Select(SDL_GetCurrentVideoDriver());
@@ -112,6 +129,17 @@ void QuitVideo() {
 
 bool VideoReady() { return g_videoReady; }
 
+bool ForkedChild() { return g_forkedChild.load(std::memory_order_relaxed); }
+
+void RefuseInForkedChild() {
+  if (!ForkedChild()) return;
+  std::fprintf(stderr,
+               "korvel: this process is a child that fork() made from the program with the "
+               "window; the window, its drawing and its input belong to that program alone, so "
+               "the child ends here (exit code 1)\n");
+  std::exit(1);  // the exit handlers leave the parent's window alone
+}
+
 bool HasWindowManager() { return backend::Current().HasWindowManager(); }
 
 void LargestDisplaySize(std::int32_t& w, std::int32_t& h) {
@@ -121,6 +149,7 @@ void LargestDisplaySize(std::int32_t& w, std::int32_t& h) {
 void DisplaySize(std::int32_t& w, std::int32_t& h) { backend::Current().DisplaySize(w, h); }
 
 Window::Window(TForm& form) : form_(form) {
+  RefuseInForkedChild();
   window_ = backend::Current().CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                             640, 480, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
   if (window_ == nullptr) {
@@ -140,6 +169,11 @@ Window::Window(TForm& form) : form_(form) {
 }
 
 Window::~Window() {
+  if (ForkedChild()) {
+    // The parent's: its thread is not in this process, its window not ours.
+    (void)presenter_.release();
+    return;
+  }
   if (window_ != nullptr && g_videoReady) backend::Current().FormWindowClosing();
   // The presenter's thread ends before the window goes, and before the pointer
   // to it does: until it has ended it may be presenting (through presenter_).
@@ -154,6 +188,7 @@ void DestroyWindow(SDL_Window* window) {
 }
 
 void Window::SetTitle(const std::string& title) {
+  RefuseInForkedChild();
   SDL_SetWindowTitle(window_, cp1252::ToUtf8(title).c_str());
 }
 
@@ -278,6 +313,7 @@ void Window::Maximize() {
 
 void Window::Show(bool waitForMaximized) {
   const detail::ToolkitLock::Entry entry;
+  RefuseInForkedChild();
   ApplyPlacement();
   int shownW = 0, shownH = 0;
   SDL_GetWindowSize(window_, &shownW, &shownH);
@@ -370,6 +406,7 @@ void Window::SyncSize(bool exact) {
 }
 
 bool CopyToWindow(SDL_Window* window, const Bitmap& pic, const TRect& part) {
+  RefuseInForkedChild();
   return backend::Current().Present(window, pic, part);
 }
 

@@ -22,6 +22,13 @@ bool InitVideo(std::string& reason);
 void BeginShutdown();
 void QuitVideo();
 bool VideoReady();
+// Whether this process is a child that fork() made after the video system was
+// up. The window, the display connections and the threads that serve them are
+// the parent's: the child leaves them alone, at its end too.
+bool ForkedChild();
+// Called where a forked child would reach the display: says why it cannot and
+// ends the child with exit code 1.
+void RefuseInForkedChild();
 // Whether a window manager can be expected to answer (not for the headless drivers).
 bool HasWindowManager();
 // Size of display 0.
