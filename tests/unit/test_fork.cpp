@@ -125,7 +125,13 @@ TEST(Fork, AChildMadeAfterTheWindowLeavesTheParentsWindowAlone) {
             switch (c.does) {
               case ChildDoes::ReturnAtOnce: break;
               case ChildDoes::SleepThenReturn: std::this_thread::sleep_for(100ms); break;
-              case ChildDoes::Draw: DrawLine(pen, 80); break;
+              case ChildDoes::Draw:
+                // Drawn into its copy of the picture; the pump after a while
+                // (the clock moved) is what would reach the display.
+                DrawLine(pen, 80);
+                std::this_thread::sleep_for(30ms);
+                tk::Application.ProcessMessages();
+                break;
               case ChildDoes::MakeScreen: new Bildschirm(); break;
             }
             std::exit(0);  // as a return from main: the exit handlers run
