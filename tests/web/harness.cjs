@@ -102,15 +102,16 @@ async function open(ctx, page, width, height, options = {}) {
   return tab;
 }
 
-// The canvas's pixels: { width, height, at(x, y) -> [r, g, b] }.
-async function pixels(tab) {
-  const { width, height, data } = await tab.evaluate(() => {
-    const c = document.getElementById('canvas');
+// The canvas's pixels: { width, height, at(x, y) -> [r, g, b] }; of the canvas
+// with the id `id`, the program's by default.
+async function pixels(tab, id = 'canvas') {
+  const { width, height, data } = await tab.evaluate((id) => {
+    const c = document.getElementById(id);
     const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
     let s = '';
     for (let i = 0; i < d.length; i += 0x8000) s += String.fromCharCode.apply(null, d.subarray(i, i + 0x8000));
     return { width: c.width, height: c.height, data: btoa(s) };
-  });
+  }, id);
   const bytes = Buffer.from(data, 'base64');
   return {
     width,

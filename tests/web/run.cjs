@@ -374,6 +374,24 @@ const cases = {
   // A program that draws and then sleeps: with each of the sleeps a program
   // may call, what it drew is on the page long before the sleep ends, the page
   // takes input during the sleep, and the keys typed then reach the program.
+  // A program that draws and returns from main without a present of its own
+  // (at once, or after a busy loop that never gives the browser a turn): the
+  // page keeps its last picture, the discs, and says that the program ended.
+  async draw_and_end(ctx) {
+    for (const how of ['', 'busy']) {
+      const tab = await ctx.open(`tests/web/pages/draw_and_end.html${how ? '?' + how : ''}`, 400, 300);
+      h.check((await h.exitCode(tab)) === 0, `${how || 'at once'}: exit code is not 0`);
+      const notice = await tab.evaluate(() => document.getElementById('korvel-status').textContent);
+      h.check(/beendet/.test(notice), `${how || 'at once'}: the page does not say that the program ended: "${notice}"`);
+      const p = await h.pixels(tab, 'korvel-last-picture');
+      for (const [x, y] of kDrawnProbes.discs) {
+        const [r, g, b] = p.at(x, y);
+        h.check(r > 200 && g < 60 && b < 60,
+          `${how || 'at once'}: the page shows (${r}, ${g}, ${b}) at the disc at (${x}, ${y}), not red`);
+      }
+    }
+  },
+
   async sleeps(ctx) {
     const sleeps = ['sleep_for', 'sleep_until', 'nanosleep', 'usleep', 'sleep', 'clock_nanosleep',
       'clock_nanosleep_abs', 'thrd_sleep', 'SDL_Delay'];

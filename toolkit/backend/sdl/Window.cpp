@@ -174,7 +174,12 @@ Window::~Window() {
     (void)presenter_.release();
     return;
   }
-  if (window_ != nullptr && g_videoReady) backend::Current().FormWindowClosing();
+  if (window_ != nullptr && g_videoReady) {
+    // What was drawn and not yet presented goes to the window first: a display
+    // that keeps the last picture after the program (the page) shows all of it.
+    if (shown_) Present(false);
+    backend::Current().FormWindowClosing();
+  }
   // The presenter's thread ends before the window goes, and before the pointer
   // to it does: until it has ended it may be presenting (through presenter_).
   if (presenter_ != nullptr) presenter_->Stop();
