@@ -1168,6 +1168,27 @@ def case_filescope(s):
         raise Failure(f"the keyboard buffer holds {keys!r}, expected '61' (the letter a)")
 
 
+@case("screenthread", program="korvel-prog-screen-in-thread", wait_window=False)
+def case_screenthread(s):
+    # The screen is made, and drawn on, by a thread that then ends; the main
+    # thread waits for a key. On Linux the window stays and takes the key. A
+    # Windows window ends with its thread: the program must end at once with
+    # exit code 1 and say why, not wait for ever without a window.
+    if s.wine:
+        s.expect_exit(1, timeout=STEP_WAIT * 2)
+        said = s.log_text("demo-stderr.txt")
+        if "thread" not in said:
+            raise Failure(f"the program did not say why it ended: {said!r}")
+        return
+    s.main = wait_until(f"the main window {MAIN_TITLE!r}",
+                        lambda: (s.windows(MAIN_TITLE) or [None])[0], START_WAIT)
+    s.key(s.main, "a")
+    s.expect_exit(0)
+    keys = program_output(s, "keys")
+    if keys != "61":
+        raise Failure(f"the keyboard buffer holds {keys!r}, expected '61' (the letter a)")
+
+
 @case("secondscreen", program="korvel-prog-second-screen")
 def case_secondscreen(s):
     # The second Bildschirm is made on the maximised window: it must give the
@@ -1619,7 +1640,8 @@ def run_case(name, demo, artifacts, limit, programs=None, probe=None, wine=False
             if not programs:
                 print(f"FAIL {name}: needs --programs (the directory of the test programs)")
                 return False
-            options["program"] = os.path.join(programs, options["program"])
+            options["program"] = os.path.join(programs, options["program"] +
+                                              (".exe" if wine else ""))
         s = SESSION(demo, work, wine=wine, **options)
         started = time.monotonic()
         # The whole case, diagnostics included, has a time limit of its own,

@@ -4,11 +4,20 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "toolkit/backend/Backend.h"
+#include "toolkit/backend/sdl/Events.h"
+#include "toolkit/backend/sdl/Window.h"
 #include "toolkit/backend/win32/Win32Output.h"
 #include "toolkit/platform/Platform.h"
+
+// After the toolkit's headers: windows.h (SDL_syswm.h's too) makes a macro of
+// CreateWindow, a name of the backend interface's.
+#include <SDL_syswm.h>
+#include <windows.h>
 
 namespace tk::backend {
 
@@ -29,6 +38,7 @@ class Win32 final : public Backend {
   // a wait has just seen the queue empty (a wait loop then costs one wait per
   // round and nothing more).
   bool PassDue(const timespec& now, bool ask) override {
+    CheckWindowLives();
     const std::int64_t ns = static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
     if (queueSeenEmpty_) {
       queueSeenEmpty_ = false;
@@ -45,6 +55,7 @@ class Win32 final : public Backend {
   // sends (SDL's own wait would set a timer and pass over the queue before and
   // after: several calls to Wine's server each time).
   bool WaitForInput(std::int64_t timeoutNs) override {
+    CheckWindowLives();
     const bool arrived = platform::WaitForWindowMessages(timeoutNs);
     queueSeenEmpty_ = !arrived;  // then the wait was the look
     return arrived;
@@ -55,6 +66,31 @@ class Win32 final : public Backend {
   void WaitHandled() override { queueSeenEmpty_ = false; }
 
  private:
+  // A window belongs to the thread that made it, and Windows destroys it when
+  // that thread ends: a screen made in a thread that has ended has no window any
+  // more, and no input would ever come. That ends the program with the reason
+  // instead of a wait for ever.
+  void CheckWindowLives() {
+    sdl::Window* main = sdl::MainWindow();
+    if (main == nullptr) return;
+    if (main->Sdl() != known_) {
+      known_ = main->Sdl();
+      SDL_SysWMinfo info;
+      SDL_VERSION(&info.version);
+      hwnd_ = SDL_GetWindowWMInfo(known_, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_WINDOWS
+                  ? info.info.win.window
+                  : nullptr;
+    }
+    if (hwnd_ == nullptr || IsWindow(hwnd_)) return;
+    std::fprintf(stderr,
+                 "korvel: the window is gone: it was made by a thread that has ended, and Windows "
+                 "closes a thread's windows with it; make the screen in the thread that draws "
+                 "and keep that thread to the end\n");
+    std::exit(1);
+  }
+
+  SDL_Window* known_ = nullptr;
+  HWND hwnd_ = nullptr;
   static constexpr std::int64_t kFullPumpEveryNs = 16'000'000;
   std::int64_t lastFullPumpNs_ = INT64_MIN / 2;
   bool queueSeenEmpty_ = false;  // a wait has just found the thread's queue empty
