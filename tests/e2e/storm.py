@@ -372,8 +372,8 @@ def restart_waiting(s, mode):
     s.demo.wait()
     wait_until("the first program's window to go", lambda: not s.windows(e2e.MAIN_TITLE),
                STEP_WAIT)
-    s.demo = e2e.spawn([s.demo_path, mode],
-                       env=s.env(SDL_VIDEODRIVER="x11"), cwd=s.workdir,
+    s.demo = e2e.spawn((["wine"] if s.wine else []) + [s.demo_path, mode],
+                       env=s.env() if s.wine else s.env(SDL_VIDEODRIVER="x11"), cwd=s.workdir,
                        out=s._log("demo-stdout.txt"), err=s._log("demo-stderr.txt"))
     s.main = wait_until("the main window", lambda: (s.windows(e2e.MAIN_TITLE) or [None])[0],
                         e2e.START_WAIT)
@@ -407,7 +407,7 @@ def waiting_keeps_picture(s, mode):
         cover_and_uncover(s, s.geometry(s.main))
         expect_discs(s, "after covering and uncovering")
     s.note("the program's wait ends")
-    s.demo.send_signal(e2e.signal.SIGUSR1)
+    open(os.path.join(s.workdir, "draw-wait-enough"), "w").close()
     s.expect_exit(0)
 
 

@@ -29,7 +29,11 @@ void Presenter::OnExposed(void* self, const TRect& part) {
     const std::lock_guard<std::mutex> lock(p->exposedMutex_);
     p->exposed_ = p->exposed_.United(part);
   }
-  p->Wake();
+  {
+    const std::lock_guard<std::mutex> lock(p->wakeMutex_);
+    p->exposedPending_.store(true, std::memory_order_release);
+  }
+  p->wake_.notify_one();
 }
 
 void Presenter::Wake() {
@@ -63,7 +67,10 @@ void Presenter::Run() {
   while (!stop_.load()) {
     {
       std::unique_lock<std::mutex> lock(wakeMutex_);
-      wake_.wait(lock, [this] { return armed_.load(std::memory_order_acquire); });
+      wake_.wait(lock, [this] {
+        return armed_.load(std::memory_order_acquire) ||
+               exposedPending_.load(std::memory_order_acquire);
+      });
     }
     if (stop_.load()) return;
     // Only while the program waits: between two drawing steps (a disc wiped, the
@@ -89,13 +96,21 @@ void Presenter::Run() {
       {
         const std::lock_guard<std::mutex> lock(exposedMutex_);
         std::swap(exposed, exposed_);
+        exposedPending_.store(false, std::memory_order_relaxed);
       }
+      // Touched, the part counts as a change: it arms this presenter.
       if (!exposed.Empty()) window_.TouchForHelper(exposed);
       window_.PresentForHelper();
     });
     // Inside the toolkit the main thread presents at its next pump; look again
     // shortly in case it leaves without one (a drawing step ends, then a wait).
-    if (!ran) platform::SleepUntilNs(platform::PreciseNowNs() + 200'000);
+    // A part lost to an expose alone waits longer between looks: the main
+    // thread may stay inside for long (a message box), and its pump repaints
+    // exposes itself.
+    if (!ran) {
+      const bool exposeOnly = !armed_.load(std::memory_order_acquire);
+      platform::SleepUntilNs(platform::PreciseNowNs() + (exposeOnly ? 20'000'000 : 200'000));
+    }
   }
 }
 

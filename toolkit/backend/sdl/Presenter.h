@@ -53,9 +53,11 @@ class Presenter {
   // Any thread: the display lost `part` of the window's picture.
   static void OnExposed(void* self, const TRect& part);
 
-  // What the display lost and this thread has not painted again yet.
+  // What the display lost and this thread has not painted again yet; pending
+  // wakes this thread as armed_ does.
   std::mutex exposedMutex_;
   TRect exposed_;
+  std::atomic<bool> exposedPending_{false};
 
   Window& window_;
   std::unique_ptr<backend::HelperOutput> output_;

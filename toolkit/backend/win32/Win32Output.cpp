@@ -3,17 +3,56 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include <cstdint>
 #include <cstring>
+#include <thread>
 
 #include <windows.h>
+
+#include "toolkit/ToolkitLock.h"
 
 namespace tk::sdl {
 
 namespace {
 
+// Whether this runs under Wine.
+bool UnderWine() {
+  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
 class Win32Output final : public backend::HelperOutput {
  public:
   explicit Win32Output(HWND window) : window_(window) {}
+  ~Win32Output() override { StopExposes(); }
+
+  // Windows keeps a window's picture while it is covered or minimised (the
+  // desktop's compositor holds it). Wine has the X server show it, which loses
+  // what was covered, and repaints that only when the window's own thread looks
+  // at its queue: the program's, which waits outside the toolkit. Nothing of
+  // that reaches another thread, so under Wine, while the program stays outside
+  // the toolkit, the whole window counts as exposed every kRepaintMs.
+  void WatchExposes(Exposed exposed, void* context) override {
+    if (repainter_.joinable() || !UnderWine()) return;
+    stop_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (stop_ == nullptr) return;
+    repainter_ = std::thread([this, exposed, context] {
+      std::uint32_t seen = detail::ToolkitLock::Epoch();
+      while (WaitForSingleObject(stop_, kRepaintMs) == WAIT_TIMEOUT) {
+        const std::uint32_t now = detail::ToolkitLock::Epoch();
+        if (now == seen) exposed(context, {0, 0, INT32_MAX, INT32_MAX});
+        seen = now;
+      }
+    });
+  }
+
+  void StopExposes() override {
+    if (!repainter_.joinable()) return;
+    SetEvent(stop_);
+    repainter_.join();
+    CloseHandle(stop_);
+    stop_ = nullptr;
+  }
 
   bool Put(const Bitmap& picture, const TRect& part) override {
     // A device context from the cache, of this thread alone: SDL's window class
@@ -54,7 +93,10 @@ class Win32Output final : public backend::HelperOutput {
   }
 
  private:
+  static constexpr DWORD kRepaintMs = 250;
   HWND window_;
+  HANDLE stop_ = nullptr;
+  std::thread repainter_;
 };
 
 }  // namespace
