@@ -50,6 +50,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import e2e  # noqa: E402  (the harness beside this file)
+import servers  # noqa: E402  (its module that starts the servers)
 from e2e import (BLACK, EXIT_WAIT, GREEN, MARGIN, POLL, RED, SCREEN_H, SCREEN_W,  # noqa: E402
                  START_WAIT, STEP_WAIT, Failure, Geometry, describe_status, field_problem,
                  one_disc, settle, spawn, stray_colours, wait_until)
@@ -107,12 +108,12 @@ class WaylandSession(e2e.Session):
     def start_x(self):
         # A screen wider than weston's output, so that the pointer can leave
         # weston's window and enter it again (see click_at).
-        saved = e2e.SCREEN_W
-        e2e.SCREEN_W = SCREEN_W + OUTSIDE
+        saved = servers.SCREEN_W
+        servers.SCREEN_W = SCREEN_W + OUTSIDE
         try:
             super().start_x()
         finally:
-            e2e.SCREEN_W = saved
+            servers.SCREEN_W = saved
 
     def start_weston(self):
         self.runtime = os.path.join(self.workdir, "runtime")
