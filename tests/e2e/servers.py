@@ -27,6 +27,28 @@ from checks import (BOX_TITLE, CALL_WAIT, EXIT_WAIT, MAIN_TITLE, NUDGE_AFTER, PO
                     check_maximised, check_white_corners, wait_until)
 
 
+# weston's socket in the session's private runtime directory.
+WESTON_SOCKET = "korvel-wayland"
+# Without the panel the whole output is the work area; without animations a
+# window shows the moment it is mapped.
+WESTON_INI = """\
+[core]
+idle-time=0
+
+[shell]
+panel-position=none
+locking=false
+background-color=0xff204060
+animation=none
+startup-animation=none
+close-animation=none
+focus-animation=none
+
+[input-method]
+path=
+"""
+
+
 # ---------------------------------------------------------------------------
 # processes
 # ---------------------------------------------------------------------------
@@ -247,6 +269,45 @@ class Session:
 
         wait_until("openbox to manage the screen", wm_ready, START_WAIT)
         self.note("openbox started")
+
+    def start_weston(self, width, height):
+        """Starts weston on this X server: an output of width x height in an X
+        window (self.main), its socket in a private runtime directory
+        (self.runtime), XWayland started at its first X client. Run start_x
+        first; weston takes the window manager's place (self.wm)."""
+        self.runtime = os.path.join(self.workdir, "runtime")
+        os.mkdir(self.runtime, 0o700)
+        ini = os.path.join(self.workdir, "weston.ini")
+        with open(ini, "w") as f:
+            f.write(WESTON_INI)
+        self.wm = spawn(
+            ["weston", "--backend=x11-backend.so", f"--socket={WESTON_SOCKET}", f"--width={width}",
+             f"--height={height}", f"--config={ini}", "--use-pixman", "--xwayland"],
+            env=self.env(XDG_RUNTIME_DIR=self.runtime),
+            out=self._log("weston.log"), err=subprocess.STDOUT,
+        )
+
+        def ready():
+            if self.wm.poll() is not None:
+                raise Failure(f"weston ended ({describe_status(self.wm.returncode)}):\n"
+                              f"{self.log_text('weston.log')}")
+            if not os.path.exists(os.path.join(self.runtime, WESTON_SOCKET)):
+                return None
+            out = self.x(["xwininfo", "-root", "-children"], check=False).stdout
+            m = re.search(r"^\s*(0x[0-9a-f]+) \"Weston Compositor", out, re.M)
+            return Window(m.group(1), self.wm.pid, "weston") if m else None
+
+        self.main = wait_until("weston's window and socket", ready, START_WAIT)
+        self.note(f"weston on {self.main}")
+
+    def wayland_env(self, **extra):
+        """The environment of a native Wayland client of start_weston's weston:
+        SDL's Wayland driver, and no DISPLAY (the program must not reach the X
+        server at all)."""
+        env = self.env(SDL_VIDEODRIVER="wayland", WAYLAND_DISPLAY=WESTON_SOCKET,
+                       XDG_RUNTIME_DIR=self.runtime, **extra)
+        env.pop("DISPLAY")
+        return env
 
     def wine_stop_all(self):
         # Ends every Wine process of the prefix, its desktop process too: that
