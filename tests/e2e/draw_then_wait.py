@@ -39,7 +39,7 @@ import threading
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import e2e  # noqa: E402  (the harness beside this file)
 
-MODES = ["sleep", "busy", "read"]
+MODES = ["sleep", "busy", "read", "calls"]
 # Screen depth -> the depths the program's window may have there.
 WINDOW_DEPTHS = {24: {24}, 16: {16}, 30: {30, 32}}
 CASES = MODES + [f"sleep_depth{d}" for d in (16, 30)]
