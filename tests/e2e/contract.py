@@ -14,6 +14,7 @@ The cases:
                    presenting thread presents)
   escape_box_centred  the Escape message's box is centred on the screen
   error_box_centred   the box of a pen made before the screen is centred
+  error_box_Return    Return dismisses that box, and the program ends
   box_KEY          a MessageDlg box (centred on the screen) is dismissed by KEY
                    (Return, KP_Enter, space, Escape), and the program goes on
                    without a second box
@@ -63,11 +64,17 @@ CANNOT = {
     ("error_box_centred", "wayland"):
         "no window to find the program by: the Wayland session finds a client by its "
         "client area on weston's output, and the pen-first program opens none",
+    ("error_box_Return", "wayland"):
+        "no window to find the program by (as for error_box_centred)",
+    ("error_box_Return", "wine"):
+        "a known fault, to be fixed: under Wine the error box of a program without a "
+        "window, focused by the window manager, takes no keys (a click on OK ends it)",
     ("drawn_before_box", "wayland"):
         "a known fault, to be fixed: the picture drawn just before a MessageDlg can stay "
         "off weston's output for as long as the box is up (about one run in six)",
 }
-CASES = ["drawn_main", "drawn_presenter", "escape_box_centred", "error_box_centred"] + \
+CASES = ["drawn_main", "drawn_presenter", "escape_box_centred", "error_box_centred",
+         "error_box_Return"] + \
     [f"box_{key}" for key in BOX_KEYS] + ["focus_after_box", "drawn_before_box", "lost_display"]
 for _case in CASES:
     CANNOT[(_case, "web")] = WEB_REASON
@@ -163,10 +170,22 @@ def expect_centred(s, what):
 
 def box_window(s):
     """What keys for the box go to: the box's window on X11, weston's window on
-    Wayland (weston hands them to the focused surface)."""
+    Wayland (weston hands them to the focused surface). On X11 once the box
+    shows its face and text, as a person waits to see it: Wine hands the
+    keyboard focus to a new window only after taking in the window manager's
+    answers, and keys pressed before are lost."""
     if on_wayland(s):
         return s.main
-    return s.wait_box()
+    box = s.wait_box()
+
+    def undrawn():
+        face, ink, where = e2e.box_face(s, box)
+        if any(abs(c - f) > e2e.FACE_TOLERANCE for c, f in zip(face, e2e.BOX_FACE)):
+            return f"the box ({where}) shows mostly {face}, not its face"
+        return None if ink >= e2e.MIN_INK else f"the box ({where}) shows {ink} text pixels"
+
+    settle("the box drawn", undrawn, STEP_WAIT)
+    return box
 
 
 def wait_output(s, word):
@@ -203,6 +222,13 @@ def case_escape_box_centred(s):
 def case_error_box_centred(s):
     s.box_title = "Fehler"
     expect_centred(s, "the error box")
+
+
+@session_case("error_box_Return", program="korvel-prog-pen-first", wait_window=False)
+def case_error_box_return(s):
+    # The box of a program without a window: Return dismisses it too, and the
+    # program ends.
+    s.box_title = "Fehler"
     s.key(box_window(s), "Return")
     s.expect_exit(0)
 
@@ -283,11 +309,22 @@ def case_lost_display(s):
         raise Failure(f"the program ended with {e2e.describe_status(s.demo.returncode)}, "
                       f"expected exit code 1")
     said = s.log_text("demo-stderr.txt")
-    if "korvel:" not in said:
+    # Under Wine the X connection is Wine's own: its X11 driver ends the
+    # process and says why; the Windows program never learns of it.
+    if "korvel:" not in said and not (s.wine and "X connection to" in said):
         raise Failure(f"the program did not say why it ended; its standard error: {said!r}")
     s.note(f"it said: {said.strip()!r}")
-    if not wayland:
-        s.display = None  # nothing left to take a screenshot of
+    if not wayland and not s.wine:
+        s.display = None  # nothing left to take a screenshot of (Wine's stop still needs it)
+
+
+class WindowsNamedSession(e2e.Session):
+    """Under Wine a box's caption, the application's title, is the program's
+    name without its .exe."""
+
+    def __init__(self, *args, **kwargs):
+        super().__init__(*args, **kwargs)
+        self.box_title = os.path.splitext(self.box_title)[0]
 
 
 def session_run(backend, build, case, artifacts, timeout):
@@ -305,7 +342,7 @@ def session_run(backend, build, case, artifacts, timeout):
         import wayland  # the Wayland harness beside this file
         session = wayland.WaylandSession
     else:
-        session = e2e.Session
+        session = WindowsNamedSession if wine else e2e.Session
     e2e.CASES = {case: SESSION_CASES[case]}
     e2e.CASE_OPTIONS = {case: options}
     e2e.SESSION = session
