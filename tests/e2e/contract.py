@@ -19,6 +19,8 @@ The cases:
                    (Return, KP_Enter, space, Escape), and the program goes on
                    without a second box
   focus_after_box  keys typed after the box go to the main window unasked
+  focus_after_box_no_wm  the same on an X server without a window manager,
+                   where nobody but the program gives the focus back
   drawn_before_box what the program drew just before a box is on the screen
                    while the box is up
   lost_display     the display going away ends the program with exit code 1
@@ -34,6 +36,7 @@ Python standard library only; every wait is bounded (e2e.py's limits).
 
 import argparse
 import os
+import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -69,13 +72,23 @@ CANNOT = {
     ("error_box_Return", "wine"):
         "a known fault, to be fixed: under Wine the error box of a program without a "
         "window, focused by the window manager, takes no keys (a click on OK ends it)",
+    ("focus_after_box_no_wm", "x11"):
+        "a known fault, to be fixed: without a window manager the focus stays nowhere "
+        "after a box (raising the main window asks a window manager; nobody sets the "
+        "input focus)",
+    ("focus_after_box_no_wm", "wine"):
+        "Wine takes keys in only after the window manager's answers (its session waits "
+        "for the maximised window), so there is no Wine session without one",
+    ("focus_after_box_no_wm", "wayland"):
+        "weston is the window manager: there is no session without one",
     ("drawn_before_box", "wayland"):
         "a known fault, to be fixed: the picture drawn just before a MessageDlg can stay "
         "off weston's output for as long as the box is up (about one run in six)",
 }
 CASES = ["drawn_main", "drawn_presenter", "escape_box_centred", "error_box_centred",
          "error_box_Return"] + \
-    [f"box_{key}" for key in BOX_KEYS] + ["focus_after_box", "drawn_before_box", "lost_display"]
+    [f"box_{key}" for key in BOX_KEYS] + \
+    ["focus_after_box", "focus_after_box_no_wm", "drawn_before_box", "lost_display"]
 for _case in CASES:
     CANNOT[(_case, "web")] = WEB_REASON
 
@@ -273,6 +286,39 @@ def case_focus_after_box(s):
     settle("the key after the box in the main window's buffer", got_a, STEP_WAIT)
 
 
+class NoWindowManagerSession(e2e.Session):
+    """An X server with no window manager: windows are found by their names,
+    and the focus moves only where programs put it."""
+
+    def start_wm(self):
+        self.note("no window manager")
+
+    def windows(self, title=None):
+        pattern = "." if title is None else f"^{re.escape(title)}$"
+        out = self.x(["xdotool", "search", "--onlyvisible", "--name", pattern], check=False).stdout
+        return [e2e.Window(wid, 0, title or "") for wid in out.split()]
+
+    def activate(self, win):
+        self.x(["xdotool", "windowfocus", "--sync", win.id], timeout=STEP_WAIT)
+
+
+@session_case("focus_after_box_no_wm", program=BOX_PROGRAM, session=NoWindowManagerSession)
+def case_focus_after_box_no_wm(s):
+    # No window manager hands the focus back when the box goes: the program
+    # itself must. The pointer rests outside the main window, where a focus
+    # left on the screen's root would not send the keys to it either.
+    geo = s.geometry(s.main)
+    spot = next(((x, y) for x, y in ((SCREEN_W - 2, SCREEN_H - 2), (1, SCREEN_H - 2),
+                                     (SCREEN_W - 2, 1), (1, 1))
+                 if not (geo.x <= x < geo.x + geo.width and geo.y <= y < geo.y + geo.height)),
+                None)
+    if spot is None:
+        raise Failure(f"the main window {geo} covers the whole screen: no place for the pointer")
+    s.x(["xdotool", "mousemove", str(spot[0]), str(spot[1])])
+    s.note(f"pointer at {spot}, outside the main window {geo}")
+    case_focus_after_box(s)
+
+
 @session_case("drawn_before_box", program=BOX_PROGRAM, environment={"KORVEL_BOX_AT_ONCE": "1"})
 def case_drawn_before_box(s):
     # On Wayland the session's start has found the client area by the frame the
@@ -342,7 +388,7 @@ def session_run(backend, build, case, artifacts, timeout):
         import wayland  # the Wayland harness beside this file
         session = wayland.WaylandSession
     else:
-        session = WindowsNamedSession if wine else e2e.Session
+        session = options.pop("session", WindowsNamedSession if wine else e2e.Session)
     e2e.CASES = {case: SESSION_CASES[case]}
     e2e.CASE_OPTIONS = {case: options}
     e2e.SESSION = session

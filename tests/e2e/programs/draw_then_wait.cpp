@@ -1,5 +1,5 @@
-// A student's "draw, then wait" program: five red discs and two red lines
-// (DrawnFigure.h), then the program leaves the library (sleeps, busy-waits on its
+// A student's "draw, then wait" program: five red discs and, 300 ms later, two
+// red lines (DrawnFigure.h), then the program leaves the library (sleeps, busy-waits on its
 // own clock, or reads the terminal), or stays in it ("calls": it keeps calling a
 // pen's GetX, so the main thread presents). Once the last line is drawn it prints
 //   drawn
@@ -186,6 +186,10 @@ int main(int argc, char** argv) {
     pen->MoveTo(DiscX(i), kDiscY);
     pen->DrawCircle(figure::kDiscRadius);
   }
+  // The lines come once the window and the discs are on the screen: they
+  // then reach it through a present of what they changed alone, not with the
+  // window's first present of the whole picture.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   pen->MoveTo(figure::kRowX0, figure::kRowY);
   pen->PenDown();
   pen->MoveTo(figure::kRowX1, figure::kRowY);
