@@ -28,7 +28,9 @@ The cases:
 
 The draw cases run the program up to five times and take the best: a late frame
 on a loaded machine is not a fault, a slow present path is late every time.
-A case a backend cannot run exits with 77 (ctest: skipped), saying why.
+A case a backend cannot run exits with 77 (ctest: skipped), saying why; so does
+a case that shows a known fault of the program on that backend, unless
+KORVEL_CONTRACT_KNOWN_FAULTS is set (then it runs, and fails until fixed).
 With --wine the programs are the Windows build's (.exe), run under Wine in the
 prefix WINEPREFIX names (tests/wine/session makes one).
 Python standard library only; every wait is bounded (e2e.py's limits).
@@ -69,21 +71,25 @@ CANNOT = {
         "client area on weston's output, and the pen-first program opens none",
     ("error_box_Return", "wayland"):
         "no window to find the program by (as for error_box_centred)",
-    ("error_box_Return", "wine"):
-        "a known fault, to be fixed: under Wine the error box of a program without a "
-        "window, focused by the window manager, takes no keys (a click on OK ends it)",
-    ("focus_after_box_no_wm", "x11"):
-        "a known fault, to be fixed: without a window manager the focus stays nowhere "
-        "after a box (raising the main window asks a window manager; nobody sets the "
-        "input focus)",
     ("focus_after_box_no_wm", "wine"):
         "Wine takes keys in only after the window manager's answers (its session waits "
         "for the maximised window), so there is no Wine session without one",
     ("focus_after_box_no_wm", "wayland"):
         "weston is the window manager: there is no session without one",
+}
+# (case, backend) -> a fault of the program that the case shows, not yet fixed:
+# skipped with the reason, run with KORVEL_CONTRACT_KNOWN_FAULTS=1.
+KNOWN_FAULTS = {
+    ("focus_after_box_no_wm", "x11"):
+        "a known fault, to be fixed: without a window manager the focus stays nowhere "
+        "after a box (raising the main window asks a window manager; nobody sets the "
+        "input focus)",
     ("drawn_before_box", "wayland"):
         "a known fault, to be fixed: the picture drawn just before a MessageDlg can stay "
         "off weston's output for as long as the box is up (about one run in six)",
+    ("error_box_Return", "wine"):
+        "a known fault, to be fixed: under Wine the error box of a program without a "
+        "window, focused by the window manager, takes no keys (a click on OK ends it)",
 }
 CASES = ["drawn_main", "drawn_presenter", "escape_box_centred", "error_box_centred",
          "error_box_Return"] + \
@@ -94,6 +100,8 @@ for _case in CASES:
 
 
 def skip_reason(case, backend):
+    if (case, backend) in KNOWN_FAULTS and not os.environ.get("KORVEL_CONTRACT_KNOWN_FAULTS"):
+        return KNOWN_FAULTS[(case, backend)]
     return CANNOT.get((case, backend))
 
 
@@ -409,8 +417,10 @@ def main(argv):
     args = parser.parse_args(argv)
     if args.table:
         for case in CASES:
-            row = [f"{b}: {'skip' if skip_reason(case, b) else 'runs'}" for b in BACKENDS]
-            print(f"{case:20} " + ", ".join(row))
+            row = [f"{b}: " + ("known fault" if (case, b) in KNOWN_FAULTS else
+                               "not here" if CANNOT.get((case, b)) == WEB_REASON else
+                               "cannot" if (case, b) in CANNOT else "runs") for b in BACKENDS]
+            print(f"{case:22} " + ", ".join(row))
         return 0
     if args.list:
         print("\n".join(CASES))
