@@ -84,9 +84,6 @@ KNOWN_FAULTS = {
         "a known fault, to be fixed: without a window manager the focus stays nowhere "
         "after a box (raising the main window asks a window manager; nobody sets the "
         "input focus)",
-    ("drawn_before_box", "wayland"):
-        "a known fault, to be fixed: the picture drawn just before a MessageDlg can stay "
-        "off weston's output for as long as the box is up (about one run in six)",
     ("error_box_Return", "wine"):
         "a known fault, to be fixed: under Wine the error box of a program without a "
         "window, focused by the window manager, takes no keys (a click on OK ends it)",
