@@ -26,7 +26,8 @@ The cases:
   lost_display     the display going away ends the program with exit code 1
                    and a message saying so
 
-The draw cases run the program up to five times and take the best: a late frame
+The draw cases run the program up to five times and take the best (in a
+sanitizer build within draw_then_wait's own limit of 250 ms): a late frame
 on a loaded machine is not a fault, a slow present path is late every time.
 A case a backend cannot run exits with 77 (ctest: skipped), saying why; so does
 a case that shows a known fault of the program on that backend, unless
@@ -116,6 +117,11 @@ def draw_case(backend, build, mode):
         once = lambda: draw_then_wait.measure(program, mode,  # noqa: E731
                                               on_wayland=backend == "wayland")
     limit = DRAW_LIMIT_MS[backend]
+    if backend != "wine" and e2e.sanitized(program):
+        # The sanitizers slow the probe's own reads of the screen (on weston the
+        # whole screen, each read several times the frame): the figure must be
+        # whole there, within draw_then_wait's limit.
+        limit = draw_then_wait.LIMIT_MS
     times = []
     for run in range(DRAW_RUNS):
         ms, seen, problem = once()
