@@ -1,6 +1,7 @@
 # build-windows/korvel-VERSION-windows-x64.zip: the demonstration and the examples,
-# stripped, with LIESMICH.txt, in one folder; each runs by double-click on a plain
-# Windows (everything is linked in). Made by every build of the Windows tree.
+# stripped, with LIESMICH.txt and licenses\ (the licence of every part linked in,
+# and SOURCES.txt), in one folder; each runs by double-click on a plain Windows
+# (everything is linked in). Made by every build of the Windows tree.
 set(KORVEL_ZIP_NAME korvel-${PROJECT_VERSION}-windows-x64)
 set(KORVEL_ZIP ${PROJECT_BINARY_DIR}/${KORVEL_ZIP_NAME}.zip)
 set(_korvel_zip_work ${PROJECT_BINARY_DIR}/zip)
@@ -8,6 +9,16 @@ set(_korvel_zip_stage ${_korvel_zip_work}/${KORVEL_ZIP_NAME})
 # Windows' editors expect CRLF line ends.
 configure_file(${PROJECT_SOURCE_DIR}/cmake/windows/LIESMICH.txt
   ${_korvel_zip_work}/LIESMICH.txt @ONLY NEWLINE_STYLE CRLF)
+# What the programs link statically besides this project and SDL2: mingw-w64's
+# C runtime, its import libraries and winpthreads, and GCC's libstdc++ and libgcc
+# (under the GCC runtime library exception).
+korvel_notice_debian(mingw-w64 COMPILER_FILE crt2.o
+  DESCRIPTION "mingw-w64: the C runtime, Windows' import libraries, winpthreads")
+korvel_notice_debian(GCC-runtime COMPILER_FILE libstdc++.a
+  DESCRIPTION "GCC's libstdc++ and libgcc (GCC runtime library exception)")
+set(KORVEL_ZIP_NOTICES Korvel DejaVu SDL2 mingw-w64 GCC-runtime)
+korvel_notices(${_korvel_zip_work}/licenses COMPONENTS ${KORVEL_ZIP_NOTICES} CRLF
+  FILES _korvel_zip_notices)
 
 set(_korvel_zip_programs)
 set(_korvel_zip_commands
@@ -22,9 +33,10 @@ endforeach()
 add_custom_command(OUTPUT ${KORVEL_ZIP}
   ${_korvel_zip_commands}
   COMMAND ${CMAKE_COMMAND} -E copy ${_korvel_zip_work}/LIESMICH.txt ${_korvel_zip_stage}/
+  COMMAND ${CMAKE_COMMAND} -E copy_directory ${_korvel_zip_work}/licenses ${_korvel_zip_stage}/licenses
   COMMAND ${CMAKE_COMMAND} -E chdir ${_korvel_zip_work}
     ${CMAKE_COMMAND} -E tar cf ${KORVEL_ZIP} --format=zip ${KORVEL_ZIP_NAME}
-  DEPENDS korvel-demo ${_korvel_zip_programs} ${_korvel_zip_work}/LIESMICH.txt
+  DEPENDS korvel-demo ${_korvel_zip_programs} ${_korvel_zip_work}/LIESMICH.txt ${_korvel_zip_notices}
   COMMENT "Packing ${KORVEL_ZIP_NAME}.zip"
   VERBATIM)
 add_custom_target(korvel_zip ALL DEPENDS ${KORVEL_ZIP})
