@@ -24,7 +24,10 @@
 #       parts, files, source packages and versions; with SINGLE_FILE one file
 #       <dir>/<file name> holding the table and then every text (for web pages).
 #       CRLF writes Windows' line ends; FILES names a variable for the list of the
-#       files written. Files are rewritten only when they change.
+#       files written. The long licences a text names by their place on a Debian
+#       system (/usr/share/common-licenses/NAME) come along as
+#       common-licenses/NAME.txt (or sections of the one file). Files are
+#       rewritten only when they change.
 #
 # The texts are found when the project is configured; on Debian a text that is
 # missing stops the configuration with its name (elsewhere a warning, and the
@@ -99,6 +102,13 @@ function(korvel_notice_debian name)
       set(source "${CMAKE_MATCH_1}")
       set(version "${CMAKE_MATCH_2}")
     endif()
+    # The binary package's version too, where it says more (gcc-mingw-w64 25.2
+    # builds GCC 12.2.0-14).
+    execute_process(COMMAND dpkg-query -W "-f=\${Version}" ${package}
+      OUTPUT_VARIABLE binary_version ERROR_QUIET OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(binary_version AND NOT binary_version STREQUAL version)
+      string(APPEND arg_DESCRIPTION " [${package} ${binary_version}]")
+    endif()
     set(text /usr/share/doc/${package}/copyright)
   endif()
   if(NOT source)
@@ -159,6 +169,7 @@ endfunction()
 function(korvel_notices dir)
   cmake_parse_arguments(PARSE_ARGV 1 arg "CRLF" "SINGLE_FILE;FILES" "COMPONENTS")
   set(written "")
+  set(common "")
   set(table "The parts of this package, the files that hold their licences, and the\n")
   string(APPEND table "source packages they were built from (Debian's; korvel is this project).\n\n")
   string(APPEND table "file                  source package        version                          holds\n")
@@ -181,11 +192,36 @@ function(korvel_notices dir)
       continue()
     endif()
     file(READ "${text}" content)
+    # Debian's copyright files name the long licences by their place on a
+    # Debian system; the package carries those too.
+    string(REGEX MATCHALL "/usr/share/common-licenses/[A-Za-z0-9.+-]+" refs "${content}")
+    foreach(ref IN LISTS refs)
+      string(REGEX REPLACE "[.]+$" "" ref "${ref}")
+      if(EXISTS "${ref}" AND NOT IS_DIRECTORY "${ref}")
+        list(APPEND common "${ref}")
+      endif()
+    endforeach()
     if(arg_SINGLE_FILE)
       string(APPEND texts "\n\n======== ${name}.txt ========\n\n${content}")
     else()
       _korvel_notice_write("${dir}/${name}.txt" "${content}" "${arg_CRLF}")
       list(APPEND written "${dir}/${name}.txt")
+    endif()
+  endforeach()
+  if(common)
+    list(REMOVE_DUPLICATES common)
+    list(SORT common)
+    string(APPEND table "\nThe texts name licences by their place on a Debian system,\n")
+    string(APPEND table "/usr/share/common-licenses/NAME: they are here as common-licenses/NAME.\n")
+  endif()
+  foreach(ref IN LISTS common)
+    get_filename_component(license "${ref}" NAME)
+    file(READ "${ref}" content)
+    if(arg_SINGLE_FILE)
+      string(APPEND texts "\n\n======== common-licenses/${license} ========\n\n${content}")
+    else()
+      _korvel_notice_write("${dir}/common-licenses/${license}.txt" "${content}" "${arg_CRLF}")
+      list(APPEND written "${dir}/common-licenses/${license}.txt")
     endif()
   endforeach()
   file(MAKE_DIRECTORY "${dir}")
@@ -196,7 +232,7 @@ function(korvel_notices dir)
     _korvel_notice_write("${dir}/SOURCES.txt" "${table}" "${arg_CRLF}")
     list(APPEND written "${dir}/SOURCES.txt")
     # A part the package no longer holds leaves no text behind.
-    file(GLOB present "${dir}/*.txt")
+    file(GLOB present "${dir}/*.txt" "${dir}/common-licenses/*.txt")
     foreach(file IN LISTS present)
       if(NOT file IN_LIST written)
         file(REMOVE "${file}")

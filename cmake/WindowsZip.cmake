@@ -9,13 +9,7 @@ set(_korvel_zip_stage ${_korvel_zip_work}/${KORVEL_ZIP_NAME})
 # Windows' editors expect CRLF line ends.
 configure_file(${PROJECT_SOURCE_DIR}/cmake/windows/LIESMICH.txt
   ${_korvel_zip_work}/LIESMICH.txt @ONLY NEWLINE_STYLE CRLF)
-# What the programs link statically besides this project and SDL2: mingw-w64's
-# C runtime, its import libraries and winpthreads, and GCC's libstdc++ and libgcc
-# (under the GCC runtime library exception).
-korvel_notice_debian(mingw-w64 COMPILER_FILE crt2.o
-  DESCRIPTION "mingw-w64: the C runtime, Windows' import libraries, winpthreads")
-korvel_notice_debian(GCC-runtime COMPILER_FILE libstdc++.a
-  DESCRIPTION "GCC's libstdc++ and libgcc (GCC runtime library exception)")
+# The licences of what the programs hold (the parts are named in CMakeLists.txt).
 set(KORVEL_ZIP_NOTICES Korvel DejaVu SDL2 mingw-w64 GCC-runtime)
 korvel_notices(${_korvel_zip_work}/licenses COMPONENTS ${KORVEL_ZIP_NOTICES} CRLF
   FILES _korvel_zip_notices)
