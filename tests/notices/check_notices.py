@@ -16,7 +16,8 @@ time is listed, not required.
 
   --package install           cmake --install DIR into a temporary prefix
   --package zip:FILE          the zip FILE, unpacked
-  --package pages:DIR         the web pages under DIR (the build's own)
+  --package pages:DIR         the web pages in DIR/demo and DIR/examples (the
+                              build's own) and the files beside them
   --program PATH=OUTPUT       the package's PATH is (made from) the build's OUTPUT
                               (absolute, or relative to the build folder)
   --notices PATH              the package's notices: a folder with SOURCES.txt,
@@ -271,6 +272,15 @@ class Tracer:
         return parts
 
 
+def published(rel):
+    """Whether REL of a build folder is one of its pages' files: what lies
+    directly in demo/ and examples/ beside the pages (not the build's own
+    objects and archives there)."""
+    parts = rel.split(os.sep)
+    return (len(parts) == 2 and parts[0] in ("demo", "examples")
+            and parts[1].endswith((".html", ".js", ".wasm", ".txt")))
+
+
 def sha256(path):
     h = hashlib.sha256()
     with open(path, "rb") as f:
@@ -419,7 +429,7 @@ def main():
             for name in sorted(files):
                 path = os.path.join(dirpath, name)
                 rel = os.path.relpath(path, root)
-                if kind == "pages" and not rel.split(os.sep)[0] in ("demo", "examples"):
+                if kind == "pages" and not published(rel):
                     continue
                 if name.endswith(".html") and args.page_notices:
                     beside = os.path.join(dirpath, args.page_notices)
@@ -429,6 +439,8 @@ def main():
                         failures.append(f"{rel} has no {args.page_notices} beside it")
                     script = os.path.join(dirpath, name[:-5] + ".js")
                     key = os.path.normpath(os.path.relpath(script, root))
+                    if not os.path.isfile(script):
+                        continue  # the page template, which names the notices too
                     if key not in programs:
                         failures.append(f"{rel}: no --program says which build output "
                                         f"{key} is")
@@ -441,7 +453,7 @@ def main():
             for name in sorted(files):
                 path = os.path.join(dirpath, name)
                 rel = os.path.normpath(os.path.relpath(path, root))
-                if kind == "pages" and not rel.split(os.sep)[0] in ("demo", "examples"):
+                if kind == "pages" and not published(rel):
                     continue
                 if rel in accounted:
                     continue
@@ -452,7 +464,7 @@ def main():
                     check(rel, parts, folder_notices)
                 elif what == "archive" or (what == "elf" and name.endswith(".o")):
                     check(rel, tracer.parts_of_archive(path), folder_notices)
-                elif what or name.endswith(".js"):
+                elif what or (name.endswith(".js") and os.path.isfile(path[:-3] + ".wasm")):
                     failures.append(f"{rel}: a program of the package that no --program "
                                     "names (the test must know its build output)")
 
