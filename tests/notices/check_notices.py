@@ -335,8 +335,9 @@ class Notices:
             if part.marker and squeeze(part.marker) not in squeeze(text):
                 return None, f"{file} does not cover {part.name} (no '{part.marker}')"
             for ref in re.findall(r"/usr/share/common-licenses/([A-Za-z0-9.+-]+)", text):
-                ref = ref.rstrip(".")
-                if os.path.isfile("/usr/share/common-licenses/" + ref) and ref not in self.common:
+                path = "/usr/share/common-licenses/" + ref.rstrip(".")
+                ref = os.path.basename(os.path.realpath(path))  # GPL is GPL-3
+                if os.path.isfile(path) and ref not in self.common:
                     return None, f"{file} refers to the licence {ref}, which the package lacks"
             return file, None
         return None, f"no notice names the source package {part.source}"
