@@ -10,7 +10,8 @@ prefix (PREFIX/SOURCES), emscripten's cache, or the Debian package that owns the
 file (dpkg). Static archives and objects the package holds are traced the same
 way. Every part must have its licence text in the package's notices, under the
 source package it came from, with that version; a shared library loaded at run
-time is listed, not required.
+time is listed, not required. Needs a build made with the Ninja generator (exits
+with 77, a skip, for another).
 
   check_notices.py --build DIR --package KIND PACKAGE... [options]
 
@@ -381,6 +382,10 @@ def main():
     ap.add_argument("--em-cache")
     ap.add_argument("--font")
     args = ap.parse_args()
+    if not os.path.isfile(os.path.join(args.build, "build.ninja")):
+        print(f"{args.build} is not a Ninja build: its link commands are read from Ninja "
+              "(configure it with -G Ninja); skipped")
+        return 77
     tracer = Tracer(args)
     failures = []
     rows = []  # (package file, part, from, notice)
