@@ -24,6 +24,10 @@ with 77, a skip, for another).
   --notices PATH              the package's notices: a folder with SOURCES.txt,
                               relative to the package's root
   --page-notices NAME         every .html page has NAME beside it, naming it
+  --part GLOB=SOURCE:VERSION  the package's files matching GLOB are (built from)
+                              the Debian source package SOURCE at VERSION: for
+                              files that are no output of this build, such as a
+                              toolchain a package carries along
   --deps PREFIX               a prefix of libraries built from Debian sources
   --em-cache DIR              emscripten's cache of its system libraries
   --font FILE                 the font the glyph table is rendered from
@@ -31,6 +35,7 @@ with 77, a skip, for another).
 """
 
 import argparse
+import fnmatch
 import hashlib
 import os
 import re
@@ -379,6 +384,7 @@ def main():
     ap.add_argument("--notices")
     ap.add_argument("--page-notices")
     ap.add_argument("--deps", action="append", default=[])
+    ap.add_argument("--part", action="append", default=[])
     ap.add_argument("--em-cache")
     ap.add_argument("--font")
     args = ap.parse_args()
@@ -464,7 +470,15 @@ def main():
                 if rel in accounted:
                     continue
                 what = binary_kind(path)
-                if rel in programs:
+                given = [p for p in args.part if fnmatch.fnmatch(rel, p.partition("=")[0])]
+                if given:
+                    parts = {}
+                    for p in given:
+                        source, _, version = p.partition("=")[2].partition(":")
+                        part = subpart(source, version or None, name)
+                        parts.setdefault(part.key(), (part, set()))[1].add(name)
+                    check(rel, parts, folder_notices)
+                elif rel in programs:
                     parts, dynamic = tracer.parts_of_program(programs[rel])
                     dynamic_all |= dynamic
                     check(rel, parts, folder_notices)
