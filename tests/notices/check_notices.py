@@ -35,6 +35,7 @@ with 77, a skip, for another).
 """
 
 import argparse
+import concurrent.futures
 import fnmatch
 import hashlib
 import os
@@ -418,6 +419,13 @@ def main():
             path, _, output = pair.partition("=")
             programs[os.path.normpath(path)] = output
 
+        # The programs are linked again side by side (a page's link with
+        # emscripten takes seconds), each once.
+        present = sorted({output for path, output in programs.items()
+                          if os.path.isfile(os.path.join(root, path))})
+        with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
+            linked = dict(zip(present, pool.map(tracer.parts_of_program, present)))
+
         def check(package_file, parts, notices):
             for part, sources in sorted(parts.values(), key=lambda p: p[0].name):
                 file, why = notices.find(part) if notices else (None, "the package has no notices")
@@ -457,7 +465,7 @@ def main():
                         failures.append(f"{rel}: no --program says which build output "
                                         f"{key} is")
                         continue
-                    parts, dynamic = tracer.parts_of_program(programs[key])
+                    parts, dynamic = linked[programs[key]]
                     dynamic_all |= dynamic
                     check(rel, parts, Notices(beside) if os.path.isfile(beside) else None)
                     accounted |= {key, key[:-3] + ".wasm"}
@@ -479,7 +487,7 @@ def main():
                         parts.setdefault(part.key(), (part, set()))[1].add(name)
                     check(rel, parts, folder_notices)
                 elif rel in programs:
-                    parts, dynamic = tracer.parts_of_program(programs[rel])
+                    parts, dynamic = linked[programs[rel]]
                     dynamic_all |= dynamic
                     check(rel, parts, folder_notices)
                 elif what == "archive" or (what == "elf" and name.endswith(".o")):
