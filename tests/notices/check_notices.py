@@ -256,13 +256,17 @@ class Tracer:
     def parts_of_archive(self, path):
         """Parts of a static archive or object the package holds: the build's
         own or a prefix's file of the same content, traced as linker input."""
-        digest = sha256(path)
-        for folder in [self.build] + self.args.deps:
-            for root, _dirs, files in os.walk(folder):
-                for name in files:
-                    if name == os.path.basename(path):
+        digest, size = sha256(path), os.path.getsize(path)
+        # The same name first; an installed copy may be renamed.
+        for same_name in (True, False):
+            for folder in [self.build] + self.args.deps:
+                for root, _dirs, files in os.walk(folder):
+                    for name in files:
                         candidate = os.path.join(root, name)
-                        if sha256(candidate) == digest:
+                        if ((name == os.path.basename(path)) == same_name
+                                and os.path.isfile(candidate) and not os.path.islink(candidate)
+                                and os.path.getsize(candidate) == size
+                                and sha256(candidate) == digest):
                             return self.parts_of_file(candidate)
         raise LookupError(f"{path}: no file of this build or its prefixes has its content")
 
