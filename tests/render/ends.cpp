@@ -1,0 +1,69 @@
+// A program that draws a square and then ends the way its first argument says:
+// the fixture for the renderer's ends (test_render.py). "none" returns at once;
+// its picture is the one every other end must keep.
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <cstring>
+#include <new>
+#include <stdexcept>
+#include <string>
+
+#include "mKorvel.h"
+
+namespace {
+
+volatile int g_zero = 0;
+volatile int g_hundred = 100;
+volatile std::size_t g_huge = static_cast<std::size_t>(1) << 62;
+char* volatile g_sink = nullptr;
+Stift* volatile g_none = nullptr;
+
+int Recurse(int depth) {
+  volatile char room[256];
+  room[0] = static_cast<char>(depth);
+  if (g_zero == 0) return Recurse(depth + 1) + room[0];
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string how = argc > 1 ? argv[1] : "none";
+  Bildschirm* screen = new Bildschirm();
+  Stift* pen = new Stift();
+  pen->MoveTo(100, 100);
+  pen->PenDown();
+  for (int side = 0; side < 4; ++side) {
+    pen->MoveBy(200);
+    pen->TurnBy(90);
+  }
+  if (how == "null") {
+    g_none->MoveBy(5);
+  } else if (how == "divide") {
+    return g_hundred / g_zero;
+  } else if (how == "abort") {
+    abort();
+  } else if (how == "throw") {
+    throw std::runtime_error("kaputt");
+  } else if (how == "throw-int") {
+    throw 42;
+  } else if (how == "memory") {
+    g_sink = new char[g_huge];
+  } else if (how == "recurse") {
+    return Recurse(0);
+  } else if (how == "spin") {
+    for (;;) {
+      g_zero = g_zero + 0;
+    }
+  } else if (how == "term" || how == "cpu" || how == "fsize") {
+    raise(how == "term" ? SIGTERM : how == "cpu" ? SIGXCPU : SIGXFSZ);
+  } else if (how == "exit5") {
+    exit(5);
+  } else if (how == "return7") {
+    return 7;
+  }
+  (void)screen;
+  return 0;
+}
