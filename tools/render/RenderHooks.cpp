@@ -191,7 +191,7 @@ bool WriteChunk(int fd, const char* type, const unsigned char* data, std::size_t
 // up to 65535 bytes of the filtered rows.
 unsigned char g_block[2 + 5 + 65535];
 
-// Writes the XRGB pixels as an 8-bit RGB PNG without compression.
+// Writes the XRGB pixels as an 8-bit RGBA PNG (opaque) without compression.
 bool WriteRawPng(int fd, const std::uint32_t* pixels, std::int32_t width, std::int32_t height) {
   static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   if (!WriteAll(fd, kSignature, 8)) return false;
@@ -199,9 +199,9 @@ bool WriteRawPng(int fd, const std::uint32_t* pixels, std::int32_t width, std::i
   PutBig32(ihdr, static_cast<std::uint32_t>(width));
   PutBig32(ihdr + 4, static_cast<std::uint32_t>(height));
   ihdr[8] = 8;  // bits per channel
-  ihdr[9] = 2;  // RGB
+  ihdr[9] = 6;  // RGBA, as the ordinary saves write it (the frames of one run match)
   if (!WriteChunk(fd, "IHDR", ihdr, sizeof ihdr)) return false;
-  const std::size_t rowBytes = 1 + 3 * static_cast<std::size_t>(width);
+  const std::size_t rowBytes = 1 + 4 * static_cast<std::size_t>(width);
   const std::size_t total = rowBytes * static_cast<std::size_t>(height);
   std::size_t done = 0;  // raw bytes written so far
   std::uint32_t a = 1, b = 0;
@@ -222,8 +222,9 @@ bool WriteRawPng(int fd, const std::uint32_t* pixels, std::int32_t width, std::i
       const std::size_t y = done / rowBytes, x = done % rowBytes;
       unsigned char byte = 0;  // the row's filter: none
       if (x != 0) {
-        const std::uint32_t px = pixels[y * static_cast<std::size_t>(width) + (x - 1) / 3];
-        byte = static_cast<unsigned char>(px >> (16 - 8 * ((x - 1) % 3)));
+        const std::size_t channel = (x - 1) % 4;
+        const std::uint32_t px = pixels[y * static_cast<std::size_t>(width) + (x - 1) / 4];
+        byte = channel == 3 ? 0xFF : static_cast<unsigned char>(px >> (16 - 8 * static_cast<int>(channel)));
       }
       g_block[n++] = byte;
       a = (a + byte) % 65521;

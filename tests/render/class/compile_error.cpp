@@ -1,0 +1,9 @@
+// A missing semicolon and a misspelt method.
+#include "mKorvel.h"
+
+int main() {
+  Bildschirm* screen = new Bildschirm()
+  Buntstift* pen = new Buntstift();
+  pen->MoveBye(150);
+  screen->Release();
+}
