@@ -224,7 +224,9 @@ bool WriteRawPng(int fd, const std::uint32_t* pixels, std::int32_t width, std::i
       if (x != 0) {
         const std::size_t channel = (x - 1) % 4;
         const std::uint32_t px = pixels[y * static_cast<std::size_t>(width) + (x - 1) / 4];
-        byte = channel == 3 ? 0xFF : static_cast<unsigned char>(px >> (16 - 8 * static_cast<int>(channel)));
+        byte = channel == 3
+                   ? 0xFF
+                   : static_cast<unsigned char>(px >> (16 - 8 * static_cast<int>(channel)));
       }
       g_block[n++] = byte;
       a = (a + byte) % 65521;

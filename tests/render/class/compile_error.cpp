@@ -2,8 +2,7 @@
 #include "mKorvel.h"
 
 int main() {
-  Bildschirm* screen = new Bildschirm()
-  Buntstift* pen = new Buntstift();
+  Bildschirm* screen = new Bildschirm() Buntstift* pen = new Buntstift();
   pen->MoveBye(150);
   screen->Release();
 }
