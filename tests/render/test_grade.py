@@ -6,6 +6,8 @@ files, the limits, and the errors that stop grading.
   test_grade.py BUILD_DIR
 """
 import csv
+import importlib.machinery
+import importlib.util
 import re
 import shutil
 import socket
@@ -191,6 +193,32 @@ with tempfile.TemporaryDirectory(prefix="korvel-grade-") as tmp:
     anim = (runs / "wrong_angle.cpp" / "animation.png").read_bytes()
     check("the animation is an APNG of several frames",
           b"acTL" in anim[:100] and struct.unpack(">I", anim[anim.index(b"acTL") + 4:][:4])[0] > 2)
+
+    # The shared precompiled header is taken only where it is the source's own
+    # first lines.
+    loader = importlib.machinery.SourceFileLoader("korvel_grade", str(grade))
+    spec = importlib.util.spec_from_loader("korvel_grade", loader)
+    module = importlib.util.module_from_spec(spec)
+    loader.exec_module(module)
+    lead_cases = [
+        ('#include "mKorvel.h"\nint main() {}\n', '#include "mKorvel.h"\n'),
+        ('/* Anna,\n   task 3 */\n#include <iostream>  // for cout\n\n#include "mKorvel.h"\n'
+         '#include <cmath>\nusing namespace std;\n#include <vector>\n',
+         '#include <iostream>\n#include "mKorvel.h"\n#include <cmath>\n'),
+        ('#include <iostream>\nint main() {}\n', None),  # no mKorvel.h among them
+        ('#define N 5\n#include "mKorvel.h"\n', None),  # a macro first changes what it means
+        ('#include "star.h"\n#include "mKorvel.h"\n', None),  # the student's own header first
+        ('/* x */ int y;\n#include "mKorvel.h"\n', None),
+    ]
+    for number, (text, lead) in enumerate(lead_cases):
+        src = tmp / "lead" / str(number) / "main.cpp"
+        src.parent.mkdir(parents=True)
+        src.write_text(text)
+        got = module.leading_includes(src)
+        check(f"leading includes, case {number}: {lead!r}", got == lead, repr(got))
+    (tmp / "lead" / "0" / "mKorvel.h").write_text("// the student's own copy\n")
+    check("no shared header for a source beside an mKorvel.h of its own",
+          module.leading_includes(tmp / "lead" / "0" / "main.cpp") is None)
 
     # Grading cannot start: exit 2, the reason named.
     bad = [
