@@ -372,7 +372,9 @@ constexpr SignalEnd kSignalEnds[] = {
 #endif
 };
 
+#ifndef _WIN32
 std::int64_t g_wallLimitNs = 0;
+#endif
 
 void OnSignal(int sig) {
   if (g_ending.load()) {
@@ -443,7 +445,9 @@ void OnSignal(int sig) {
 }
 
 // The handlers' own stack: a recursion that never ends has used up the program's.
+#ifndef _WIN32
 alignas(16) char g_signalStack[64 * 1024];
+#endif
 
 void InstallHandlers() {
   std::set_terminate(OnTerminate);
@@ -577,9 +581,9 @@ void SDL_Delay(Uint32 ms) { Slept(static_cast<std::int64_t>(ms) * 1'000'000); }
 
 }  // extern "C"
 #else
-namespace {
 std::atomic<std::int64_t> g_sleptNs{0};
 std::atomic<std::uint32_t> g_tickReads{0};
+
 }  // namespace
 #endif
 
