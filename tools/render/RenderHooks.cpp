@@ -252,6 +252,7 @@ std::atomic<std::uint64_t> g_pump{0};
 std::atomic<std::int64_t> g_lastPumpNs{0};
 std::atomic<bool> g_ending{false};
 std::atomic<bool> g_savedAtEnd{false};
+std::atomic<pid_t> g_pid{0};
 std::atomic<int> g_endCode{0};
 
 #ifndef _WIN32
@@ -337,6 +338,9 @@ void WriteStatus(const char* kind, int code, const Line& line) {
 // The end of a run that did not end by itself: the line on standard error, the
 // picture, the status, the exit code. Safe in a signal handler.
 [[noreturn]] void EndNow(const char* kind, int code, Line& line) {
+  // A child the program forked has the handlers too, but the picture and the
+  // status are the program's.
+  if (getpid() != g_pid.load()) _exit(code);
   if (g_ending.exchange(true)) _exit(g_endCode.load());  // a fault while ending
   g_endCode.store(code);
   SavePictureSafely(line);
@@ -847,6 +851,7 @@ bool Install() {
   if (const char* status = std::getenv("KORVEL_RENDER_STATUS")) {
     std::snprintf(g_status, sizeof g_status, "%s", status);
   }
+  g_pid.store(getpid());
   RealNowNs();  // resolves the real clock before any handler needs it
   g_lastPumpNs.store(RealNowNs());
   InstallHandlers();
