@@ -106,8 +106,8 @@
 #include "toolkit/Cp1252.h"
 #include "toolkit/Png.h"
 #include "toolkit/TestHooks.h"
-#include "toolkit/sdl/Inject.h"
-#include "toolkit/sdl/Window.h"
+#include "toolkit/backend/sdl/Inject.h"
+#include "toolkit/backend/sdl/Window.h"
 
 namespace {
 
