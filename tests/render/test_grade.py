@@ -101,6 +101,7 @@ with tempfile.TemporaryDirectory(prefix="korvel-grade-") as tmp:
         "huge_file.cpp": ("stopped", "filesize"),
         "memory_hog.cpp": ("stopped", "memory"),
         "network.cpp": ("same", "ended"),
+        "own_timer.cpp": ("stopped", "terminated"),  # korvel-grade's SIGTERM, 5 s late
     }
     submissions = [klass / name for name in expected] + [tmp / "anna" / "main.cpp",
                                                          tmp / "ben" / "main.cpp"]
@@ -127,7 +128,7 @@ with tempfile.TemporaryDirectory(prefix="korvel-grade-") as tmp:
     summary = {m.group(1): int(m.group(2))
                for m in re.finditer(r"^(\S+)\s+(\d+)\b", r.stdout, re.M)}
     check("one summary line per verdict, with its count",
-          summary == {"compile-error": 1, "crashed": 1, "stopped": 3,
+          summary == {"compile-error": 1, "crashed": 1, "stopped": 4,
                       "different": 2 if isolated else 3, "same": 5 if isolated else 4},
           r.stdout)
 
@@ -159,7 +160,7 @@ with tempfile.TemporaryDirectory(prefix="korvel-grade-") as tmp:
     crash_red = red_pixels(runs / "crash.cpp" / "picture.png")
     check("the crashed program's picture holds the strokes drawn before the crash",
           0 < crash_red < reference_red, f"{crash_red} red pixels of {reference_red}")
-    for name in ("spin.cpp", "huge_file.cpp", "memory_hog.cpp"):
+    for name in ("spin.cpp", "huge_file.cpp", "memory_hog.cpp", "own_timer.cpp"):
         check(f"{name}: the stopped program's picture holds its star",
               red_pixels(runs / name / "picture.png") > reference_red // 2)
     check("the sleeping program took none of its 2.5 s of sleeps",
