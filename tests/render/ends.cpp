@@ -57,8 +57,8 @@ int main(int argc, char** argv) {
     for (;;) {
       g_zero = g_zero + 0;
     }
-  } else if (how == "term" || how == "cpu" || how == "fsize") {
-    raise(how == "term" ? SIGTERM : how == "cpu" ? SIGXCPU : SIGXFSZ);
+  } else if (how == "term" || how == "cpu" || how == "fsize" || how == "alarm") {
+    raise(how == "term" ? SIGTERM : how == "cpu" ? SIGXCPU : how == "fsize" ? SIGXFSZ : SIGALRM);
   } else if (how == "exit5") {
     exit(5);
   } else if (how == "return7") {

@@ -127,6 +127,7 @@ with tempfile.TemporaryDirectory(prefix="korvel-render-") as tmp:
         ("throw-int", 7, "exception", "uncaught exception: the int 42 at pump"),
         ("memory", 11, "memory", "out of memory (std::bad_alloc uncaught) at pump"),
         ("term", 8, "terminated", "terminated (SIGTERM) at pump"),
+        ("alarm", 8, "terminated", "ended by an alarm clock of its own (SIGALRM) at pump"),
         ("cpu", 9, "cpu", "the CPU time limit (SIGXCPU) at pump"),
         ("fsize", 10, "filesize", "the file size limit (a file grew too large) (SIGXFSZ) at pump"),
         ("exit5", 5, "ended", "the program ended at pump"),

@@ -38,7 +38,8 @@
 //   5   a crash: SIGSEGV, SIGBUS, SIGILL, SIGFPE ("crashed")
 //   6   abort(), a failed assert ("aborted")
 //   7   an uncaught exception ("exception")
-//   8   SIGTERM, SIGINT or SIGHUP, e.g. from timeout ("terminated")
+//   8   SIGTERM, SIGINT or SIGHUP, e.g. from timeout, or an alarm the program set
+//       itself, SIGALRM ("terminated")
 //   9   the CPU time limit, SIGXCPU ("cpu")
 //   10  the file size limit, SIGXFSZ ("filesize")
 //   11  out of memory, std::bad_alloc uncaught ("memory")
@@ -371,6 +372,7 @@ constexpr SignalEnd kSignalEnds[] = {
     {SIGINT, "SIGINT", "terminated", 8, "interrupted"},
 #ifndef _WIN32
     {SIGHUP, "SIGHUP", "terminated", 8, "hung up"},
+    {SIGALRM, "SIGALRM", "terminated", 8, "ended by an alarm clock of its own"},
     {SIGXCPU, "SIGXCPU", "cpu", 9, "stopped at the CPU time limit"},
     {SIGXFSZ, "SIGXFSZ", "filesize", 10, "stopped at the file size limit (a file grew too large)"},
 #endif
@@ -378,6 +380,7 @@ constexpr SignalEnd kSignalEnds[] = {
 
 #ifndef _WIN32
 std::int64_t g_wallLimitNs = 0;
+std::int64_t g_startNs = 0;
 #endif
 
 void OnSignal(int sig) {
@@ -396,7 +399,10 @@ void OnSignal(int sig) {
   Line line;
   line.Add("render: ");
 #ifndef _WIN32
-  if (sig == SIGALRM) {
+  // The wall-clock limit's timer; an alarm the program set itself comes sooner
+  // (or without a limit) and ends it as a signal does.
+  if (sig == SIGALRM && g_wallLimitNs > 0 &&
+      RealNowNs() - g_startNs >= g_wallLimitNs - g_wallLimitNs / 100) {
     const std::int64_t quiet = RealNowNs() - g_lastPumpNs.load();
     line.Add("still running after ").AddSeconds(g_wallLimitNs).Add(" s of wall-clock time");
     line.Add(", at pump ").Add(g_pump.load());
@@ -470,7 +476,6 @@ void InstallHandlers() {
   sigemptyset(&action.sa_mask);
   for (int s : {SIGTERM, SIGINT, SIGHUP, SIGALRM, SIGXCPU, SIGXFSZ}) sigaddset(&action.sa_mask, s);
   for (const SignalEnd& end : kSignalEnds) sigaction(end.Signal, &action, nullptr);
-  sigaction(SIGALRM, &action, nullptr);
 #endif
 }
 
@@ -887,6 +892,7 @@ bool Install() {
     }
   }
 #ifndef _WIN32
+  g_startNs = RealNowNs();
   if (seconds > 0) {
     g_wallLimitNs = static_cast<std::int64_t>(seconds * 1e9);
     itimerval timer{};
