@@ -1,12 +1,17 @@
-// Sleeps 2.6 s of its own time in every way a program can, between the strokes
-// of a drawing, and checks that the clocks it reads moved on as far. Exit code 0
-// when they did; 1 and a line on standard error when not.
+// Sleeps 2.7 s of its own time in every way a program can, between the strokes
+// of a drawing, and checks that the clocks it reads moved on as far. Then waits
+// with a time limit, as a program waits for another thread: 0.3 s, whatever its
+// clocks say. Exit code 0 when the clocks moved; 1 and a line on standard error
+// when not.
+#include <semaphore.h>
 #include <threads.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 #include <thread>
 
 #include "mKorvel.h"
@@ -41,12 +46,36 @@ int main() {
   }
   clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &now, nullptr);
   thrd_sleep(&tenth, nullptr);
+  clock_gettime(CLOCK_REALTIME, &now);
+  now.tv_nsec += 100'000'000;
+  if (now.tv_nsec > 999'999'999) {
+    now.tv_nsec -= 1'000'000'000;
+    ++now.tv_sec;
+  }
+  clock_nanosleep(CLOCK_REALTIME, TIMER_ABSTIME, &now, nullptr);
   pen->MoveBy(50);
+  // Waits that end at their time limit, nobody waking them.
+  std::mutex mutex;
+  std::condition_variable nobody;
+  std::unique_lock<std::mutex> lock(mutex);
+  nobody.wait_for(lock, milliseconds(100));
+  nobody.wait_until(lock, system_clock::now() + milliseconds(100));
+  sem_t never;
+  sem_init(&never, 0, 0);
+  timespec soon{};
+  clock_gettime(CLOCK_REALTIME, &soon);
+  soon.tv_nsec += 100'000'000;
+  if (soon.tv_nsec > 999'999'999) {
+    soon.tv_nsec -= 1'000'000'000;
+    ++soon.tv_sec;
+  }
+  sem_timedwait(&never, &soon);
+  sem_destroy(&never);
   const auto slept = duration_cast<milliseconds>(steady_clock::now() - steady0).count();
   const std::uint32_t ticks = tk::GetTickCount() - ticks0;
   pen->Release();
   screen->Release();
-  if (slept < 2600 || ticks < 2600) {
+  if (slept < 2700 || ticks < 2700) {
     std::fprintf(stderr, "the clocks moved %lld ms (steady_clock) and %u ms (GetTickCount)\n",
                  static_cast<long long>(slept), ticks);
     return 1;

@@ -158,13 +158,15 @@ with tempfile.TemporaryDirectory(prefix="korvel-render-") as tmp:
     check("refuses a wall-clock limit that is no number",
           r.returncode == 2 and "KORVEL_RENDER_SECONDS" in r.stderr, r.stderr)
 
-    # A program sleeping 2.6 s of its own time takes none of it, and its clocks
-    # (steady_clock, GetTickCount) move on as far (it checks them itself).
+    # A program sleeping 2.7 s of its own time takes none of it, and its clocks
+    # (steady_clock, GetTickCount) move on as far (it checks them itself); its
+    # waits with a time limit after that take their 0.3 s, not the time slept too.
     start = time.monotonic()
     r = render("sleeps", "", tmp / "sleeps.png")
     took = time.monotonic() - start
-    print(f"     the sleeping program ran {took:.2f} s for 2.6 s of sleeps")
-    check("sleeps run on virtual time", r.returncode == 0 and took < 2.6, r.stderr)
+    print(f"     the sleeping program ran {took:.2f} s for 2.7 s of sleeps and 0.3 s of waits")
+    check("sleeps run on virtual time, waits with a time limit on real time",
+          r.returncode == 0 and took < 2.7, r.stderr)
     r2 = render("sleeps", "", tmp / "sleeps2.png")
     check("a sleeping program's picture is the same at every run",
           r2.returncode == 0 and same(tmp / "sleeps.png", tmp / "sleeps2.png"), r2.stderr)

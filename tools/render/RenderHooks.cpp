@@ -62,7 +62,9 @@
 // gettimeofday and time read run that much ahead of the real ones, and so does
 // GetTickCount, which also moves 16 ms at every reading. The functions are
 // defined here, in the program's own link, so the program's calls and those of
-// the C++ library reach them before the C library's.
+// the C++ library reach them before the C library's. The waits with a deadline
+// (condition variables, timed mutexes, semaphores) stay real: their deadlines,
+// read on the shifted clocks, are moved back to the real ones.
 //
 // The pump is the library's event pump: every pen operation and every query of
 // the mouse or keyboard runs it once or more; building the window takes a few.
@@ -75,6 +77,8 @@
 #include <unistd.h>
 #ifndef _WIN32
 #include <dlfcn.h>
+#include <pthread.h>
+#include <semaphore.h>
 #include <sys/time.h>
 #include <threads.h>
 #else
@@ -505,10 +509,13 @@ bool Valid(const timespec* t) {
   return t != nullptr && t->tv_sec >= 0 && t->tv_nsec >= 0 && t->tv_nsec <= 999'999'999;
 }
 
-std::int64_t Ns(const timespec& t) {
+// The time from `from` to `to` in nanoseconds, within kMaxSleepNs either way.
+std::int64_t Between(const timespec& from, const timespec& to) {
   const std::int64_t maxSec = kMaxSleepNs / 1'000'000'000;
-  const std::int64_t sec = t.tv_sec > maxSec ? maxSec : static_cast<std::int64_t>(t.tv_sec);
-  return sec * 1'000'000'000 + t.tv_nsec;
+  const std::int64_t sec = static_cast<std::int64_t>(to.tv_sec) - from.tv_sec;
+  if (sec > maxSec) return kMaxSleepNs;
+  if (sec < -maxSec) return -kMaxSleepNs;
+  return sec * 1'000'000'000 + (to.tv_nsec - from.tv_nsec);
 }
 
 // A sleep of `req` from now, or until `req` on `clock` when `absolute`: 0 or an
@@ -516,15 +523,46 @@ std::int64_t Ns(const timespec& t) {
 int VirtualSleep(clockid_t clock, bool absolute, const timespec* req) {
   if (!Valid(req)) return EINVAL;
   if (clock == CLOCK_THREAD_CPUTIME_ID || clock == CLOCK_PROCESS_CPUTIME_ID) return EINVAL;
-  std::int64_t ns = Ns(*req);
-  if (absolute) {
-    timespec now{};
-    if (clock_gettime(clock, &now) != 0) return EINVAL;
-    ns -= Ns(now);
-  }
-  Slept(ns);
+  timespec from{};
+  if (absolute && clock_gettime(clock, &from) != 0) return EINVAL;
+  Slept(Between(from, *req));
   return 0;
 }
+
+// A deadline read on the shifted clocks, on the real ones: for the waits with a
+// time limit, which the C library measures on the real clocks. (A wait is not a
+// sleep: another thread may end it; it stays a real wait, for its real time.)
+timespec Unshifted(const timespec* deadline) {
+  if (!Valid(deadline)) return deadline == nullptr ? timespec{} : *deadline;  // its EINVAL
+  const std::int64_t offset = g_sleptNs.load();
+  std::int64_t sec = deadline->tv_sec - offset / 1'000'000'000;
+  std::int64_t nsec = deadline->tv_nsec - offset % 1'000'000'000;
+  if (nsec < 0) {
+    nsec += 1'000'000'000;
+    --sec;
+  }
+  if (sec < 0) return timespec{};
+  return timespec{static_cast<time_t>(sec), static_cast<long>(nsec)};
+}
+
+// The C library's definition of a function defined here too.
+template <typename F>
+F Next(std::atomic<F>& slot, const char* name) {
+  F f = slot.load(std::memory_order_relaxed);
+  if (f == nullptr) {
+    f = reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+    slot.store(f);
+  }
+  return f;
+}
+
+std::atomic<int (*)(pthread_cond_t*, pthread_mutex_t*, const timespec*)> g_condTimedwait{};
+std::atomic<int (*)(pthread_cond_t*, pthread_mutex_t*, clockid_t, const timespec*)>
+    g_condClockwait{};
+std::atomic<int (*)(sem_t*, const timespec*)> g_semTimedwait{};
+std::atomic<int (*)(sem_t*, clockid_t, const timespec*)> g_semClockwait{};
+std::atomic<int (*)(pthread_mutex_t*, const timespec*)> g_mutexTimedlock{};
+std::atomic<int (*)(pthread_mutex_t*, clockid_t, const timespec*)> g_mutexClocklock{};
 
 }  // namespace
 
@@ -587,6 +625,39 @@ int usleep(useconds_t us) {
 }
 
 void SDL_Delay(Uint32 ms) { Slept(static_cast<std::int64_t>(ms) * 1'000'000); }
+
+// The waits with a deadline (std::condition_variable's wait_for and wait_until,
+// std::timed_mutex, semaphores): their deadline comes from the shifted clocks.
+int pthread_cond_timedwait(pthread_cond_t* cond, pthread_mutex_t* mutex, const timespec* at) {
+  const timespec real = Unshifted(at);
+  return Next(g_condTimedwait, "pthread_cond_timedwait")(cond, mutex, &real);
+}
+
+int pthread_cond_clockwait(pthread_cond_t* cond, pthread_mutex_t* mutex, clockid_t clock,
+                           const timespec* at) {
+  const timespec real = Shifted(clock) ? Unshifted(at) : *at;
+  return Next(g_condClockwait, "pthread_cond_clockwait")(cond, mutex, clock, &real);
+}
+
+int sem_timedwait(sem_t* sem, const timespec* at) {
+  const timespec real = Unshifted(at);
+  return Next(g_semTimedwait, "sem_timedwait")(sem, &real);
+}
+
+int sem_clockwait(sem_t* sem, clockid_t clock, const timespec* at) {
+  const timespec real = Shifted(clock) ? Unshifted(at) : *at;
+  return Next(g_semClockwait, "sem_clockwait")(sem, clock, &real);
+}
+
+int pthread_mutex_timedlock(pthread_mutex_t* mutex, const timespec* at) {
+  const timespec real = Unshifted(at);
+  return Next(g_mutexTimedlock, "pthread_mutex_timedlock")(mutex, &real);
+}
+
+int pthread_mutex_clocklock(pthread_mutex_t* mutex, clockid_t clock, const timespec* at) {
+  const timespec real = Shifted(clock) ? Unshifted(at) : *at;
+  return Next(g_mutexClocklock, "pthread_mutex_clocklock")(mutex, clock, &real);
+}
 
 }  // extern "C"
 #else
