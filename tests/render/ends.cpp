@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <new>
@@ -39,7 +40,11 @@ int main(int argc, char** argv) {
     pen->MoveBy(200);
     pen->TurnBy(90);
   }
-  if (how == "null") {
+  if (how == "chdir-null" || how == "chdir") {
+    // Away from the folder the picture's relative name was given in.
+    if (chdir("/") != 0) return 1;
+  }
+  if (how == "null" || how == "chdir-null") {
     g_none->MoveBy(5);
   } else if (how == "divide") {
     return g_hundred / g_zero;

@@ -29,7 +29,7 @@ def program_path(program):
     return fixture if fixture.exists() else tools / f"render_{program}"
 
 
-def render(program, script, out, limit=None, args=(), env=None, timeout=60, wrap=()):
+def render(program, script, out, limit=None, args=(), env=None, timeout=60, wrap=(), cwd=None):
     work = Path(tempfile.gettempdir()) if WORK is None else WORK
     (work / "input.txt").write_text(script, encoding="utf-8")
     full = {"KORVEL_RENDER_SCRIPT": str(work / "input.txt")}
@@ -38,7 +38,7 @@ def render(program, script, out, limit=None, args=(), env=None, timeout=60, wrap
     if limit is not None:
         full["KORVEL_RENDER_LIMIT"] = str(limit)
     full.update(env or {})
-    return subprocess.run([*wrap, str(program_path(program)), *args], env=full,
+    return subprocess.run([*wrap, str(program_path(program)), *args], env=full, cwd=cwd,
                           capture_output=True, text=True, errors="replace", timeout=timeout)
 
 
@@ -141,6 +141,15 @@ with tempfile.TemporaryDirectory(prefix="korvel-render-") as tmp:
               r.returncode == code and words in r.stderr and head[:1] == [kind] and
               out.exists() and same(out, reference) and not Path(str(out) + ".part").exists(),
               f"rc {r.returncode}, status {head}\n{r.stderr}")
+
+    # A relative picture name holds when the program changes its folder.
+    for how, code in [("chdir", 0), ("chdir-null", 5)]:
+        out = tmp / f"relative-{how}.png"
+        r = render("ends", "", out.name, args=[how], cwd=tmp,
+                   env={"KORVEL_RENDER_STATUS": f"{how}.status"})
+        check(f"{how}: the picture and status land where they were named, not in the new folder",
+              r.returncode == code and same(out, reference) and (tmp / f"{how}.status").exists(),
+              r.stderr)
 
     # A loop that never calls the library: stopped at the wall-clock limit.
     out = tmp / "spin.png"

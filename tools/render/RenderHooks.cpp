@@ -914,19 +914,33 @@ void MaybeFrame(std::uint64_t pump) {
   }
 }
 
+std::string Absolute(const char* path) {
+  if (path[0] == '/') return path;
+#ifdef _WIN32
+  if (path[0] == '\\' || (path[0] != '\0' && path[1] == ':')) return path;
+#endif
+  char here[4096];
+  if (getcwd(here, sizeof here) == nullptr) return path;
+  return std::string(here) + "/" + path;
+}
+
 bool Install() {
   SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);  // SDL's own: the C library may have none
   const char* out = std::getenv("KORVEL_RENDER_OUT");
   if (out == nullptr || *out == '\0') {
     Fail("KORVEL_RENDER_OUT is not set: it names the PNG file the picture is saved to");
   }
-  if (std::strlen(out) >= sizeof g_out) Fail("KORVEL_RENDER_OUT is too long");
-  std::snprintf(g_out, sizeof g_out, "%s", out);
-  std::snprintf(g_outPart, sizeof g_outPart, "%s.part", out);
-  std::snprintf(g_outSaving, sizeof g_outSaving, "%s.saving", out);
-  if (const char* status = std::getenv("KORVEL_RENDER_STATUS")) {
-    std::snprintf(g_status, sizeof g_status, "%s", status);
+  // Absolute: a program that changes its folder still saves where it was asked.
+  const std::string where = Absolute(out);
+  const char* status = std::getenv("KORVEL_RENDER_STATUS");
+  const std::string statusWhere = status != nullptr && *status != '\0' ? Absolute(status) : "";
+  if (where.size() >= sizeof g_out || statusWhere.size() >= sizeof g_status) {
+    Fail("KORVEL_RENDER_OUT or KORVEL_RENDER_STATUS is too long");
   }
+  std::snprintf(g_out, sizeof g_out, "%s", where.c_str());
+  std::snprintf(g_outPart, sizeof g_outPart, "%s.part", where.c_str());
+  std::snprintf(g_outSaving, sizeof g_outSaving, "%s.saving", where.c_str());
+  std::snprintf(g_status, sizeof g_status, "%s", statusWhere.c_str());
   g_pid.store(getpid());
   RealNowNs();  // resolves the real clock before any handler needs it
   g_lastPumpNs.store(RealNowNs());
