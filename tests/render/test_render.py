@@ -253,6 +253,9 @@ with tempfile.TemporaryDirectory(prefix="korvel-render-") as tmp:
     r = run_compare(tmp / "red.png", tmp / "blue.png")
     check("korvel-compare prints colours as 0x00BBGGRR", r.returncode == 1 and
           "0x000000FF here, 0x00FF0000 there" in r.stdout, r.stdout)
+    r = run_compare(a, c, tmp / "no-such-dir" / "diff.png")
+    check("korvel-compare: a difference picture it cannot write fails with 2, named",
+          r.returncode == 2 and f"{tmp / 'no-such-dir' / 'diff.png'}:" in r.stderr, r.stderr)
     stale = tmp / "stale-diff.png"
     run_compare(a, c, stale)
     r = run_compare(a, b, stale)
