@@ -40,6 +40,27 @@ int main(int argc, char** argv) {
     pen->MoveBy(200);
     pen->TurnBy(90);
   }
+  if (how.rfind("colours", 0) == 0) {
+    // Many colours, thin lines, text and filled shapes: short runs, little to
+    // copy from the pixel before or above.
+    Buntstift* colours = new Buntstift();
+    for (int i = 0; i < 180; ++i) {
+      colours->SetColor(i % 16);
+      colours->SetLineWidth(1 + i % 3);
+      colours->MoveTo(500, 350);
+      colours->TurnTo(i * 2.0);
+      colours->PenDown();
+      colours->MoveBy(120 + i);
+      colours->PenUp();
+    }
+    colours->SetColor(12);
+    colours->SetFillPattern(1);
+    colours->MoveTo(850, 550);
+    colours->DrawCircle(60);
+    colours->MoveTo(20, 650);
+    colours->Print("Grüße, ÄÖÜ 0123456789 abcdefghijklmnopqrstuvwxyz");
+    if (how == "colours-crash") raise(SIGSEGV);
+  }
   if (how == "chdir-null" || how == "chdir") {
     // Away from the folder the picture's relative name was given in.
     if (chdir("/") != 0) return 1;

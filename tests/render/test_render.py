@@ -142,6 +142,18 @@ with tempfile.TemporaryDirectory(prefix="korvel-render-") as tmp:
               out.exists() and same(out, reference) and not Path(str(out) + ".part").exists(),
               f"rc {r.returncode}, status {head}\n{r.stderr}")
 
+    # The picture written at a signal (its own compressor) has the pixels the
+    # ordinary save (libpng) has, on a picture of many colours, and is small.
+    colours, crashed = tmp / "colours.png", tmp / "colours-crash.png"
+    render("ends", "", colours, args=["colours"])
+    r = render("ends", "", crashed, args=["colours-crash"])
+    check("a picture of many colours saved at a crash has every pixel of the ordinary save",
+          r.returncode == 5 and same(crashed, colours) and not same(colours, reference), r.stderr)
+    print(f"     saved at the crash: {crashed.stat().st_size} bytes, "
+          f"by libpng: {colours.stat().st_size} bytes")
+    check("the picture saved at a crash is compressed",
+          crashed.stat().st_size < 10 * colours.stat().st_size)
+
     # A relative picture name holds when the program changes its folder.
     for how, code in [("chdir", 0), ("chdir-null", 5)]:
         out = tmp / f"relative-{how}.png"

@@ -48,9 +48,10 @@
 // with the C library's heap or stdio in any state, so it calls only
 // async-signal-safe functions (open, write, rename, close, _exit) and allocates
 // nothing. The picture is the window's own pixels, whose address and size every
-// pump records; the handler writes them as an uncompressed PNG (stored deflate
-// blocks, its CRC and Adler sums computed here) to a temporary file that is then
-// renamed over OUT, so a reader never finds half a picture. It runs on a stack of
+// pump records; the handler compresses them itself (deflate's fixed codes, copies
+// of the pixel before and above; CRC and Adler sums computed here, through static
+// buffers) into a PNG in a temporary file that is then renamed over OUT, so a
+// reader never finds half a picture. It runs on a stack of
 // its own (a runaway recursion has used up the program's). A second fault while
 // saving ends the process at once with the first end's code. The uncaught
 // exception and out-of-memory ends take the same road: the heap may be full.
@@ -192,12 +193,86 @@ bool WriteChunk(int fd, const char* type, const unsigned char* data, std::size_t
   return WriteAll(fd, head, 8) && WriteAll(fd, data, size) && WriteAll(fd, tail, 4);
 }
 
-// One IDAT chunk: the zlib header (first chunk only), a stored block's header, and
-// up to 65535 bytes of the filtered rows.
-unsigned char g_block[2 + 5 + 65535];
+// The compressed stream on its way to the file, one IDAT chunk at a time.
+unsigned char g_block[65536];
 
-// Writes the XRGB pixels as an 8-bit RGBA PNG (opaque) without compression.
-bool WriteRawPng(int fd, const std::uint32_t* pixels, std::int32_t width, std::int32_t height) {
+// Deflate's bits, least significant first, into IDAT chunks.
+struct BitWriter {
+  int fd;
+  bool ok = true;
+  std::size_t size = 0;
+  std::uint64_t bits = 0;
+  int count = 0;
+
+  void Put(std::uint32_t value, int n) {
+    bits |= static_cast<std::uint64_t>(value) << count;
+    count += n;
+    while (count >= 8) {
+      g_block[size++] = static_cast<unsigned char>(bits);
+      bits >>= 8;
+      count -= 8;
+      if (size == sizeof g_block) Flush();
+    }
+  }
+  // A Huffman code: its bits go most significant first.
+  void PutCode(std::uint32_t code, int n) {
+    std::uint32_t reversed = 0;
+    for (int i = 0; i < n; ++i, code >>= 1) reversed = (reversed << 1) | (code & 1);
+    Put(reversed, n);
+  }
+  void Align() {
+    if (count > 0) Put(0, 8 - count);
+  }
+  void Flush() {
+    if (size > 0) ok = ok && WriteChunk(fd, "IDAT", g_block, size);
+    size = 0;
+  }
+};
+
+// Deflate's fixed codes (block type 1): no table to build or send.
+void PutSymbol(BitWriter& w, std::uint32_t v) {
+  if (v < 144) {
+    w.PutCode(0x30 + v, 8);
+  } else if (v < 256) {
+    w.PutCode(0x190 + v - 144, 9);
+  } else if (v < 280) {
+    w.PutCode(v - 256, 7);
+  } else {
+    w.PutCode(0xC0 + v - 280, 8);
+  }
+}
+
+constexpr std::uint16_t kLengthBase[29] = {3,  4,  5,  6,   7,   8,   9,   10,  11, 13,
+                                           15, 17, 19, 23,  27,  31,  35,  43,  51, 59,
+                                           67, 83, 99, 115, 131, 163, 195, 227, 258};
+constexpr std::uint8_t kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                           2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+constexpr std::uint16_t kDistanceBase[30] = {
+    1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,    97,    129,
+    193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+constexpr std::uint8_t kDistanceExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
+                                             6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+
+// A copy of `length` (3 to 258) bytes from `distance` (1 to 32768) back.
+void PutMatch(BitWriter& w, std::uint32_t length, std::uint32_t distance) {
+  int l = 28;
+  while (kLengthBase[l] > length) --l;
+  PutSymbol(w, 257 + static_cast<std::uint32_t>(l));
+  if (kLengthExtra[l] != 0) w.Put(length - kLengthBase[l], kLengthExtra[l]);
+  int d = 29;
+  while (kDistanceBase[d] > distance) --d;
+  w.PutCode(static_cast<std::uint32_t>(d), 5);
+  if (kDistanceExtra[d] != 0) w.Put(distance - kDistanceBase[d], kDistanceExtra[d]);
+}
+
+// The filtered rows being compressed: this one and the one above.
+constexpr std::int32_t kMaxMatchWidth = 8000;  // a row above stays within deflate's 32K
+unsigned char g_rows[2][1 + 4 * kMaxMatchWidth];
+
+// Writes the XRGB pixels as an 8-bit RGBA PNG (opaque). Compressed with
+// deflate's fixed codes and two kinds of copies, of the pixel before and of the
+// pixel above: a drawing is mostly runs of one colour, so this comes near zlib.
+bool WritePng(int fd, const std::uint32_t* pixels, std::int32_t width, std::int32_t height) {
   static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   if (!WriteAll(fd, kSignature, 8)) return false;
   unsigned char ihdr[13] = {};
@@ -206,43 +281,73 @@ bool WriteRawPng(int fd, const std::uint32_t* pixels, std::int32_t width, std::i
   ihdr[8] = 8;  // bits per channel
   ihdr[9] = 6;  // RGBA, as the ordinary saves write it (the frames of one run match)
   if (!WriteChunk(fd, "IHDR", ihdr, sizeof ihdr)) return false;
+  BitWriter w{fd};
+  w.Put(0x78, 8);  // zlib: deflate, 32K window
+  w.Put(0x01, 8);  // no preset dictionary, check bits
+  w.Put(1, 1);     // the last block,
+  w.Put(1, 2);     // with the fixed codes
+  const bool copies = width <= kMaxMatchWidth;
   const std::size_t rowBytes = 1 + 4 * static_cast<std::size_t>(width);
-  const std::size_t total = rowBytes * static_cast<std::size_t>(height);
-  std::size_t done = 0;  // raw bytes written so far
   std::uint32_t a = 1, b = 0;
-  bool first = true;
-  do {
-    std::size_t n = 0;
-    if (first) {
-      g_block[n++] = 0x78;  // deflate, 32K window
-      g_block[n++] = 0x01;  // no preset dictionary, check bits
-    }
-    const std::size_t len = total - done < 65535 ? total - done : 65535;
-    g_block[n++] = done + len == total ? 1 : 0;  // the last block, stored
-    g_block[n++] = static_cast<unsigned char>(len);
-    g_block[n++] = static_cast<unsigned char>(len >> 8);
-    g_block[n++] = static_cast<unsigned char>(~len);
-    g_block[n++] = static_cast<unsigned char>(~len >> 8);
-    for (std::size_t i = 0; i < len; ++i, ++done) {
-      const std::size_t y = done / rowBytes, x = done % rowBytes;
-      unsigned char byte = 0;  // the row's filter: none
-      if (x != 0) {
-        const std::size_t channel = (x - 1) % 4;
-        const std::uint32_t px = pixels[y * static_cast<std::size_t>(width) + (x - 1) / 4];
-        byte = channel == 3
-                   ? 0xFF
-                   : static_cast<unsigned char>(px >> (16 - 8 * static_cast<int>(channel)));
+  for (std::int32_t y = 0; y < height && w.ok; ++y) {
+    const std::uint32_t* px = pixels + static_cast<std::size_t>(y) * width;
+    if (!copies) {
+      // Too wide to keep the rows: every byte as it is.
+      for (std::size_t i = 0; i < rowBytes; ++i) {
+        const std::size_t channel = (i - 1) % 4;
+        const unsigned char byte =
+            i == 0         ? 0
+            : channel == 3 ? 0xFF
+                           : static_cast<unsigned char>(px[(i - 1) / 4] >>
+                                                        (16 - 8 * static_cast<int>(channel)));
+        a = (a + byte) % 65521;
+        b = (b + a) % 65521;
+        PutSymbol(w, byte);
       }
-      g_block[n++] = byte;
-      a = (a + byte) % 65521;
+      continue;
+    }
+    unsigned char* row = g_rows[y & 1];
+    const unsigned char* above = g_rows[(y + 1) & 1];
+    row[0] = 0;  // the row's filter: none
+    for (std::int32_t x = 0; x < width; ++x) {
+      row[1 + 4 * x] = static_cast<unsigned char>(px[x] >> 16);
+      row[2 + 4 * x] = static_cast<unsigned char>(px[x] >> 8);
+      row[3 + 4 * x] = static_cast<unsigned char>(px[x]);
+      row[4 + 4 * x] = 0xFF;
+    }
+    for (std::size_t i = 0; i < rowBytes; ++i) {
+      a = (a + row[i]) % 65521;
       b = (b + a) % 65521;
     }
-    if (!WriteChunk(fd, "IDAT", g_block, n)) return false;
-    first = false;
-  } while (done < total);
-  unsigned char adler[4];
-  PutBig32(adler, (b << 16) | a);
-  return WriteChunk(fd, "IDAT", adler, 4) && WriteChunk(fd, "IEND", nullptr, 0);
+    for (std::size_t i = 0; i < rowBytes;) {
+      std::size_t best = 0, distance = 0;
+      if (i >= 4) {
+        std::size_t k = 0;
+        while (k < 258 && i + k < rowBytes && row[i + k] == row[i + k - 4]) ++k;
+        best = k;
+        distance = 4;
+      }
+      if (y > 0) {
+        std::size_t k = 0;
+        while (k < 258 && i + k < rowBytes && row[i + k] == above[i + k]) ++k;
+        if (k > best) {
+          best = k;
+          distance = rowBytes;
+        }
+      }
+      if (best >= 3) {
+        PutMatch(w, static_cast<std::uint32_t>(best), static_cast<std::uint32_t>(distance));
+        i += best;
+      } else {
+        PutSymbol(w, row[i++]);
+      }
+    }
+  }
+  PutSymbol(w, 256);  // the block's end
+  w.Align();
+  for (int shift = 24; shift >= 0; shift -= 8) w.Put((((b << 16) | a) >> shift) & 0xFF, 8);
+  w.Flush();
+  return w.ok && WriteChunk(fd, "IEND", nullptr, 0);
 }
 
 // ---- What the handlers know: set up before, only read by them. ----
@@ -311,7 +416,7 @@ void SavePictureSafely(Line& line) {
     return;
   }
   const int fd = ::open(g_outPart, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_BINARY, 0644);
-  bool ok = fd >= 0 && WriteRawPng(fd, pixels, w, h);
+  bool ok = fd >= 0 && WritePng(fd, pixels, w, h);
   const int error = errno;
   if (fd >= 0 && ::close(fd) != 0) ok = false;
   if (ok && ::rename(g_outPart, g_out) == 0) {
