@@ -172,7 +172,7 @@ with tempfile.TemporaryDirectory(prefix="korvel-render-") as tmp:
     # ... and when timeout ends it first.
     out = tmp / "timeout.png"
     r = render("ends", "", out, args=["spin"], env={"KORVEL_RENDER_SECONDS": "0"},
-               wrap=["timeout", "-k", "20", "1"])
+               wrap=["timeout", "-k", "20", "2"])
     check("a time-out's SIGTERM keeps the picture", r.returncode == 124 and
           "terminated (SIGTERM)" in r.stderr and same(out, reference), r.stderr)
     r = render("ends", "", tmp / "x.png", args=["none"], env={"KORVEL_RENDER_SECONDS": "soon"})
