@@ -165,9 +165,9 @@ with tempfile.TemporaryDirectory(prefix="korvel-render-") as tmp:
 
     # A loop that never calls the library: stopped at the wall-clock limit.
     out = tmp / "spin.png"
-    r = render("ends", "", out, args=["spin"], env={"KORVEL_RENDER_SECONDS": "1"})
+    r = render("ends", "", out, args=["spin"], env={"KORVEL_RENDER_SECONDS": "2"})
     check("a loop outside the library is stopped at the wall-clock limit, picture kept",
-          r.returncode == 4 and "still running after 1.0 s of wall-clock time" in r.stderr and
+          r.returncode == 4 and "still running after 2.0 s of wall-clock time" in r.stderr and
           "(a loop that never calls the library?)" in r.stderr and same(out, reference), r.stderr)
     # ... and when timeout ends it first.
     out = tmp / "timeout.png"
