@@ -90,4 +90,17 @@ struct AlphaMask {
 TRect BlendMask(Bitmap& bmp, std::int64_t x, std::int64_t y, const AlphaMask& mask,
                 std::uint32_t rgb);
 
+// The platform's ellipse in a box of w x h pixels (both at least 3), relative to the
+// box's top-left pixel: on row y (0 <= y < h) the thin outline covers [K0, K1] and
+// its mirror [w-1-K1, w-1-K0] when HasOutline, and the filled shape covers
+// [Inset, w-1-Inset] when HasShape. Each row is solved on its own; the unit tests
+// prove the rows against the platform's walk.
+struct EllipseRow {
+  bool HasOutline = false;
+  std::int64_t K0 = 0, K1 = -1;
+  bool HasShape = false;
+  std::int64_t Inset = 0;
+};
+EllipseRow EllipseRowOf(std::int64_t w, std::int64_t h, std::int64_t y);
+
 }  // namespace tk::raster

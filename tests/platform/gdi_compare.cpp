@@ -3,9 +3,10 @@
 // the pictures pixel for pixel. Prints the identical cases per family and exits
 // with 1 when any case differs (the first differing cases are shown as maps).
 //
-// Filled figures in not-xor mode are compared with outline and interior disjoint:
-// GDI paints a thin outline over the interior, which would invert the outline's
-// inner pixels twice; the raster paints each pixel once. The expected picture is
+// Rectangles and ellipses in not-xor mode are compared with every pixel painted
+// once, outline and interior disjoint: GDI paints a thin outline over the
+// interior, which inverts the outline's inner pixels twice; the raster paints
+// each pixel once. The expected picture is
 // made from GDI's copy-mode picture: the pixels in the pen's colour take the pen's
 // not-xor, those in the brush's colour the brush's.
 //   gdi_compare [--verbose]
@@ -111,8 +112,10 @@ std::vector<std::uint32_t> DrawGdi(const Case& c, bool notXor) {
 }
 
 std::vector<std::uint32_t> Expected(const Case& c) {
-  if (!(c.NotXor && c.Filled)) return DrawGdi(c, c.NotXor);
-  // Outline and interior disjoint: the sets from the copy-mode picture.
+  if (!c.NotXor || c.What == Kind::Line || c.What == Kind::Path) return DrawGdi(c, c.NotXor);
+  // Each pixel once, outline and interior disjoint: the sets from the copy-mode
+  // picture (a 1-pixel-wide box's thin outline goes down and back up, and GDI
+  // inverts it twice).
   Case copy = c;
   copy.NotXor = false;
   const std::vector<std::uint32_t> sets = DrawGdi(copy, false);
