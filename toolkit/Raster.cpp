@@ -710,6 +710,7 @@ TRect WideRectangle(Bitmap& bmp, const Box& box, i64 w, Op outline, const Fill& 
 template <typename T>
 class EllipseFigure {
  public:
+  static constexpr i64 kExactPen = 2048;
   EllipseFigure(i64 w, i64 h, i64 pen) : w_(w), h_(h), pen_(pen), rows_(w, h), disc_(pen) {
     // The bodies of the diagonal steps, relative to the step's first point in the
     // path's order, for the four directions the quarters run in.
@@ -730,11 +731,14 @@ class EllipseFigure {
       const i64 half = disc_.Half();
       // A source row ys reaches row y through disc row y - ys + half.
       const i64 lo = std::max<i64>(0, y - (pen_ - 1 - half)), hi = std::min<i64>(h_ - 1, y + half);
-      for (i64 ys = lo; ys <= hi; ++ys) {
+      // Pens wider than kExactPen take every stride-th source row (and the last):
+      // their outlines are approximate, but cost stays bounded.
+      const i64 stride = std::max<i64>(1, (hi - lo + 1) / kExactPen);
+      for (i64 ys = lo; ys <= hi; ys = (ys < hi && ys + stride > hi) ? hi : ys + stride) {
         i64 l = 0, r = 0;
         if (disc_.Row(y - ys + half, l, r)) AddRuns(ys, edge, l, r);
       }
-      AddDiagonals(y, edge);
+      if (pen_ <= kExactPen) AddDiagonals(y, edge);
     }
     i64 inset = 0;
     if (y >= 0 && y < h_ && rows_.Shape(y, inset)) {
