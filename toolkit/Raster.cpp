@@ -14,59 +14,51 @@ namespace {
 
 using i64 = std::int64_t;
 using u64 = std::uint64_t;
-// 128-bit integers carry the exact geometry of figures whose corners lie anywhere in
-// the int32 range; small figures take 64-bit paths instead.
-__extension__ typedef __int128 i128;
-__extension__ typedef unsigned __int128 u128;
 
 constexpr std::uint32_t kRgbMask = 0xFFFFFFu;
 
-// Floor and ceiling of a / b for b > 0.
-template <typename T>
-T FloorDiv(T a, T b) {
-  const T q = a / b;
-  return (a % b != 0 && a < 0) ? q - 1 : q;
-}
-template <typename T>
-T CeilDiv(T a, T b) {
-  const T q = a / b;
-  return (a % b != 0 && a > 0) ? q + 1 : q;
-}
-
-// Integer square roots: a floating-point estimate corrected to the exact floor.
-u64 Isqrt64(u64 v) {  // v < 2^62
-  u64 r = static_cast<u64>(std::sqrt(static_cast<double>(v)));
-  while (r * r > v) --r;
-  while ((r + 1) * (r + 1) <= v) ++r;
-  return r;
-}
-u128 Isqrt128(u128 v) {  // v < 2^127, so the root and its successor squared fit
-  u128 r = static_cast<u64>(std::sqrt(static_cast<long double>(v)));
-  while (r * r > v) --r;
-  while ((r + 1) * (r + 1) <= v) ++r;
-  return r;
-}
-// Roots of small values from a table: the end discs of pens up to 32 pixels wide.
-constexpr int kRootTableSize = 4096;
-constexpr auto kRootTable = [] {
-  std::array<std::uint8_t, kRootTableSize> t{};
-  std::uint32_t r = 0;
-  for (std::uint32_t v = 0; v < kRootTableSize; ++v) {
-    while ((r + 1) * (r + 1) <= v) ++r;
-    t[v] = static_cast<std::uint8_t>(r);
-  }
-  return t;
-}();
-
-template <typename T>
-T IsqrtOf(T v) {  // v >= 0
-  if (v < kRootTableSize) return kRootTable[static_cast<std::size_t>(v)];
-  if (v < (T{1} << 62)) return static_cast<T>(Isqrt64(static_cast<u64>(v)));
-  if constexpr (sizeof(T) > sizeof(u64)) {
-    return static_cast<T>(Isqrt128(static_cast<u128>(v)));
+// floor((a * b + c) / d) and the remainder, for a, b >= 0, d > 0 and a * b + c >= 0
+// with a, b, d below 2^62 and |c| below 2^62: the exact geometry of figures whose
+// corners lie anywhere in the int32 range, where the product needs more than 64
+// bits. The quotient must fit 64 bits.
+struct QuotRem {
+  i64 Quot, Rem;
+};
+QuotRem MulAddDiv(i64 a, i64 b, i64 c, i64 d) {
+#if defined(__SIZEOF_INT128__)
+  __extension__ typedef __int128 Wide;
+  const Wide n = static_cast<Wide>(a) * b + c;
+  return {static_cast<i64>(n / d), static_cast<i64>(n % d)};
+#else
+  // The product in two 64-bit halves, from 32-bit pieces.
+  const u64 ua = static_cast<u64>(a), ub = static_cast<u64>(b), mask = 0xFFFFFFFFu;
+  const u64 p0 = (ua & mask) * (ub & mask), p1 = (ua >> 32) * (ub & mask);
+  const u64 p2 = (ua & mask) * (ub >> 32), p3 = (ua >> 32) * (ub >> 32);
+  const u64 mid = (p0 >> 32) + (p1 & mask) + (p2 & mask);
+  u64 lo = (p0 & mask) | (mid << 32);
+  u64 hi = p3 + (p1 >> 32) + (p2 >> 32) + (mid >> 32);
+  if (c >= 0) {
+    const u64 before = lo;
+    lo += static_cast<u64>(c);
+    hi += lo < before ? 1 : 0;
   } else {
-    return 0;  // not reached: 64-bit callers stay below 2^62
+    const u64 sub = static_cast<u64>(-c);
+    hi -= lo < sub ? 1 : 0;
+    lo -= sub;
   }
+  // Long division, one bit at a time: the remainder stays below d < 2^62.
+  const u64 ud = static_cast<u64>(d);
+  u64 q = 0, r = 0;
+  for (int bit = 127; bit >= 0; --bit) {
+    r = (r << 1) | ((bit >= 64 ? hi >> (bit - 64) : lo >> bit) & 1u);
+    q <<= 1;
+    if (r >= ud) {
+      r -= ud;
+      q |= 1;
+    }
+  }
+  return {static_cast<i64>(q), static_cast<i64>(r)};
+#endif
 }
 
 // A Mix with its masks already cut to 24 bits, so the pixel loops need one AND and
@@ -230,21 +222,19 @@ TRect ThinLine(Bitmap& bmp, i64 x0, i64 y0, i64 x1, i64 y1, Op op) {
       // off(i) >= t  <=>  2*i*dm + bias >= 2*n*t;
       // off(i) <= u  <=>  2*i*dm <= 2*n*(u+1) - bias - 1.
       if (offLo > 0) {
-        first = std::max<i64>(
-            first, static_cast<i64>(CeilDiv<i128>(i128{twoN} * offLo - bias, i128{twoDm})));
+        first = std::max<i64>(first, MulAddDiv(twoN, offLo, twoDm - 1 - bias, twoDm).Quot);
       }
       if (offHi < dm) {
-        last = std::min<i64>(last, static_cast<i64>(FloorDiv<i128>(
-                                       i128{twoN} * (offHi + 1) - bias - 1, i128{twoDm})));
+        last = std::min<i64>(last, MulAddDiv(twoN, offHi + 1, -bias - 1, twoDm).Quot);
       }
       if (first > last) return {};
     }
 
     // Error term at the first visible step: off = num / 2n, err = num mod 2n.
     if (first > 0) {
-      const i128 num = i128{twoDm} * first + bias;
-      off = static_cast<i64>(num / twoN);
-      err = static_cast<i64>(num % twoN);
+      const QuotRem num = MulAddDiv(twoDm, first, bias, twoN);
+      off = num.Quot;
+      err = num.Rem;
     }
   }
   const i64 offFirst = off;
@@ -348,14 +338,19 @@ void PaintRow(Painter& paint, i64 y, RowSpans& edge, i64 il, i64 ir, Op outline,
 
 // ---- The platform's integer ellipse ----------------------------------------------
 
-// Exact integers for the ellipse's error terms: 64 bits for boxes below 2^13, wider
-// beyond. Where the compiler has no 128-bit integer, long double stands in: huge
-// figures are then drawn approximately, never with undefined behaviour.
+// Exact integers for the ellipse's error terms: 64 bits for boxes below 2^13
+// pixels, 128 bits below 2^30 (the terms reach 2^121 there). Larger boxes, and
+// every box beyond 2^13 where the compiler has no 128-bit integer, are solved in
+// long double: approximately, by a pixel here and there, and never with undefined
+// behaviour.
 #if defined(__SIZEOF_INT128__)
 __extension__ typedef __int128 Big;
+constexpr i64 kBigFigure = i64{1} << 30;
 #else
 typedef long double Big;
+constexpr i64 kBigFigure = 0;
 #endif
+typedef long double Huge;
 constexpr i64 kSmallFigure = i64{1} << 13;
 
 // The walk that draws the platform's ellipse in a box of w x h pixels (w, h >= 2),
@@ -441,7 +436,8 @@ class EllipseWalk {
     const double A = 8 * static_cast<double>(a2_);
     const double B = 2 * static_cast<double>(dy0_) + A;
     const double C = static_cast<double>(SX(k, 0));
-    i64 m = static_cast<i64>(std::ceil((-B + std::sqrt(std::max(0.0, B * B - 4 * A * C))) / (2 * A)));
+    i64 m =
+        static_cast<i64>(std::ceil((-B + std::sqrt(std::max(0.0, B * B - 4 * A * C))) / (2 * A)));
     m = std::max<i64>(m, 0);
     while (m > 0 && SX(k, m - 1) >= 0) --m;
     while (SX(k, m) < 0) ++m;
@@ -528,28 +524,26 @@ class Disc {
       inset = 0;
       return true;
     }
-    return w_ < kSmallFigure ? rows_->Shape(i, inset) : big_().Shape(i, inset);
-  }
-  const EllipseRowsOf<Big>& big_() const {
-    if (!bigRows_) bigRows_.emplace(w_, w_);
-    return *bigRows_;
+    if (w_ < kSmallFigure) return rows_->Shape(i, inset);
+    if (w_ < kBigFigure) {
+      if (!bigRows_) bigRows_.emplace(w_, w_);
+      return bigRows_->Shape(i, inset);
+    }
+    if (!hugeRows_) hugeRows_.emplace(w_, w_);
+    return hugeRows_->Shape(i, inset);
   }
   i64 w_, half_;
   std::optional<EllipseRowsOf<i64>> rows_;
   mutable std::optional<EllipseRowsOf<Big>> bigRows_;
+  mutable std::optional<EllipseRowsOf<Huge>> hugeRows_;
 };
 
 // ---- Wide lines ------------------------------------------------------------------
 
-// ceil(a * b / c) for c > 0, exactly where a 128-bit integer is available.
+// ceil(a * b / c) for a >= 0, c > 0, exactly.
 i64 MulDivCeil(i64 a, i64 b, i64 c) {
-#if defined(__SIZEOF_INT128__)
-  const Big n = static_cast<Big>(a) * b;
-  const Big q = n / c;
-  return static_cast<i64>((n % c != 0 && n > 0) ? q + 1 : q);
-#else
-  return static_cast<i64>(std::ceil(static_cast<long double>(a) * b / c));
-#endif
+  if (b >= 0) return MulAddDiv(a, b, c - 1, c).Quot;
+  return -MulAddDiv(a, -b, 0, c).Quot;
 }
 
 // The platform's polygon fill sampled at integer points: on row y, an edge from
@@ -768,12 +762,12 @@ class EllipseFigure {
         if (rows_.StepIn(m + 1) != k + 1) continue;
         if (bottom) {
           const i64 yb = mid + m;
-          body(2, k, yb);               // bottom-left, from row m
-          body(3, a - k - 1, yb + 1);   // bottom-right, from row m + 1
+          body(2, k, yb);              // bottom-left, from row m
+          body(3, a - k - 1, yb + 1);  // bottom-right, from row m + 1
         } else {
           const i64 yt = h_ - 1 - mid - m;
-          body(0, a - k, yt);           // top-right, from row m
-          body(1, k + 1, yt - 1);       // top-left, from row m + 1
+          body(0, a - k, yt);      // top-right, from row m
+          body(1, k + 1, yt - 1);  // top-left, from row m + 1
         }
       }
     };
@@ -872,8 +866,7 @@ TRect AnyRectangle(Bitmap& bmp, const Box& box, i64 pen, Mix outline, const Fill
 
 TRect Rectangle(Bitmap& bmp, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
                 std::int32_t penWidth, Mix outline, const Fill& fill) {
-  return AnyRectangle(bmp, Box(x1, y1, x2, y2), std::max<std::int32_t>(penWidth, 1), outline,
-                      fill);
+  return AnyRectangle(bmp, Box(x1, y1, x2, y2), std::max<std::int32_t>(penWidth, 1), outline, fill);
 }
 
 TRect Ellipse(Bitmap& bmp, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
@@ -886,7 +879,8 @@ TRect Ellipse(Bitmap& bmp, std::int32_t x1, std::int32_t y1, std::int32_t x2, st
   if (w < kSmallFigure && h < kSmallFigure) {
     return PaintEllipse<i64>(bmp, box, p, Op(outline), fill);
   }
-  return PaintEllipse<Big>(bmp, box, p, Op(outline), fill);
+  if (w < kBigFigure && h < kBigFigure) return PaintEllipse<Big>(bmp, box, p, Op(outline), fill);
+  return PaintEllipse<Huge>(bmp, box, p, Op(outline), fill);
 }
 
 EllipseRow EllipseRowOf(std::int64_t w, std::int64_t h, std::int64_t y) {
@@ -897,8 +891,10 @@ EllipseRow EllipseRowOf(std::int64_t w, std::int64_t h, std::int64_t y) {
   };
   if (w < kSmallFigure && h < kSmallFigure) {
     fill(EllipseRowsOf<i64>(w, h));
-  } else {
+  } else if (w < kBigFigure && h < kBigFigure) {
     fill(EllipseRowsOf<Big>(w, h));
+  } else {
+    fill(EllipseRowsOf<Huge>(w, h));
   }
   return row;
 }

@@ -85,7 +85,8 @@ std::vector<std::uint32_t> DrawGdi(const Case& c, bool notXor) {
   for (int y = 0; y < c.H; ++y)
     for (int x = 0; x < c.W; ++x) g.Bits[y * c.W + x] = Background(x, y, c.NotXor);
   HPEN pen = CreatePen(PS_SOLID, c.Width, Ref(kPen));
-  HBRUSH brush = c.Filled ? CreateSolidBrush(Ref(kBrush)) : static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
+  HBRUSH brush =
+      c.Filled ? CreateSolidBrush(Ref(kBrush)) : static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
   HGDIOBJ oldPen = SelectObject(g.Dc, pen);
   HGDIOBJ oldBrush = SelectObject(g.Dc, brush);
   SetROP2(g.Dc, notXor ? R2_NOTXORPEN : R2_COPYPEN);
@@ -157,10 +158,10 @@ const int kModes[] = {0, 1};  // copy, not-xor
 
 void AddLines(std::vector<Case>& cases) {
   // Every octant and the axes, at every width from 1 to 23, from the centre.
-  const int ends[][2] = {{24, 0},  {24, 9},  {24, 24}, {9, 24},  {0, 24},   {-9, 24},
-                         {-24, 24}, {-24, 9}, {-24, 0}, {-24, -9}, {-24, -24}, {-9, -24},
-                         {0, -24}, {9, -24}, {24, -24}, {24, -9}, {17, 5},   {3, 20},
-                         {1, 0},   {0, 1},   {1, 1},   {0, 0},   {2, 1},    {-5, 13}};
+  const int ends[][2] = {{24, 0},   {24, 9},  {24, 24},  {9, 24},   {0, 24},    {-9, 24},
+                         {-24, 24}, {-24, 9}, {-24, 0},  {-24, -9}, {-24, -24}, {-9, -24},
+                         {0, -24},  {9, -24}, {24, -24}, {24, -9},  {17, 5},    {3, 20},
+                         {1, 0},    {0, 1},   {1, 1},    {0, 0},    {2, 1},     {-5, 13}};
   for (int w = 1; w <= 23; ++w) {
     for (const auto& e : ends) {
       for (int m : kModes) {
@@ -180,17 +181,16 @@ void AddLines(std::vector<Case>& cases) {
     }
   }
   // Clipped at every edge: lines that leave the picture on each side.
-  const int clipped[][4] = {{-10, 5, 30, 20}, {5, -10, 20, 30}, {10, 20, 50, 5},
-                            {20, 10, 5, 50},  {-5, -5, 45, 45}, {45, -3, -3, 45},
+  const int clipped[][4] = {{-10, 5, 30, 20},  {5, -10, 20, 30}, {10, 20, 50, 5},
+                            {20, 10, 5, 50},   {-5, -5, 45, 45}, {45, -3, -3, 45},
                             {-20, 20, 60, 20}, {20, -20, 20, 60}};
   for (int w : {1, 2, 3, 5, 8, 13}) {
     for (const auto& l : clipped) {
       for (int m : kModes) {
         Case c;
         c.Family = "lines clipped";
-        c.Name = "w" + std::to_string(w) + " " + std::to_string(l[0]) + "," +
-                 std::to_string(l[1]) + "-" + std::to_string(l[2]) + "," + std::to_string(l[3]) +
-                 (m ? " notxor" : "");
+        c.Name = "w" + std::to_string(w) + " " + std::to_string(l[0]) + "," + std::to_string(l[1]) +
+                 "-" + std::to_string(l[2]) + "," + std::to_string(l[3]) + (m ? " notxor" : "");
         c.W = c.H = 40;
         c.Width = w;
         c.NotXor = m;
@@ -205,10 +205,11 @@ void AddLines(std::vector<Case>& cases) {
 }
 
 void AddFigures(std::vector<Case>& cases, Kind kind, const char* family) {
-  const int sizes[][2] = {{0, 0}, {1, 1}, {2, 2}, {1, 5}, {5, 1}, {2, 9}, {9, 2}, {3, 3},
-                          {3, 7}, {4, 4}, {5, 5}, {6, 4}, {7, 7}, {8, 8}, {9, 6}, {10, 10},
-                          {11, 11}, {12, 5}, {13, 9}, {16, 16}, {20, 21}, {21, 21}, {25, 12},
-                          {30, 30}, {33, 17}, {40, 41}, {50, 10}, {60, 60}, {61, 3}, {0, 9}};
+  const int sizes[][2] = {{0, 0},   {1, 1},   {2, 2},   {1, 5},   {5, 1},   {2, 9},
+                          {9, 2},   {3, 3},   {3, 7},   {4, 4},   {5, 5},   {6, 4},
+                          {7, 7},   {8, 8},   {9, 6},   {10, 10}, {11, 11}, {12, 5},
+                          {13, 9},  {16, 16}, {20, 21}, {21, 21}, {25, 12}, {30, 30},
+                          {33, 17}, {40, 41}, {50, 10}, {60, 60}, {61, 3},  {0, 9}};
   for (int w : {1, 2, 3, 4, 5, 6, 7, 9, 12}) {
     for (const auto& s : sizes) {
       for (int m : kModes) {
@@ -233,8 +234,8 @@ void AddFigures(std::vector<Case>& cases, Kind kind, const char* family) {
     }
   }
   // Clipped at every edge and corner, and far larger than the picture.
-  const int boxes[][4] = {{-10, 5, 20, 30},  {5, -10, 30, 20},  {20, 5, 50, 30},
-                          {5, 20, 30, 50},   {-8, -8, 12, 12},  {30, 30, 52, 52},
+  const int boxes[][4] = {{-10, 5, 20, 30},   {5, -10, 30, 20},           {20, 5, 50, 30},
+                          {5, 20, 30, 50},    {-8, -8, 12, 12},           {30, 30, 52, 52},
                           {-30, -20, 70, 60}, {-1000, -1000, 1020, 1030}, {-5, 10, 45, 25}};
   for (int w : {1, 2, 3, 5, 8}) {
     for (const auto& b : boxes) {
