@@ -797,13 +797,155 @@ TRect PaintEllipse(Bitmap& bmp, const Box& box, i64 pen, Op outline, const Fill&
   const i64 last = std::min<i64>(box.B - 1 + reach, bmp.Height() - 1);
   const Op inside(fill.PixelMix);
   Painter paint(bmp);
-  RowSpans edge;
+  RowSpans edge, placed;
   for (i64 y = first; y <= last; ++y) {
     i64 il = 0, ir = -1;
     figure.Row(y - box.T, edge, il, ir);
-    RowSpans placed;
+    placed.Clear();
     for (int i = 0; i < edge.Count(); ++i) placed.Add(box.L + edge.Lo(i), box.L + edge.Hi(i));
     PaintRow(paint, y, placed, box.L + il, box.L + ir, outline, fill.Pattern, inside);
+  }
+  return paint.Dirty();
+}
+
+// ---- Ellipse shapes drawn again --------------------------------------------------
+
+// The spans of an ellipse relative to its box depend only on the box's width and
+// height and the pen width, not on where the box is. The last few shapes keep
+// their spans, so a shape drawn again (a ball at every step, a dot of its trail) is
+// only painted, not solved. Shapes of up to kMaxRows rows whose rows have at most
+// kPieces outline and interior pieces are kept; others are solved for their
+// visible rows each time, as their pixels cost far more than their rows anyway.
+// Each thread has its own cache.
+class ShapeCache {
+ public:
+  static constexpr i64 kMaxRows = 256;
+  static constexpr int kPieces = 4;
+  struct Row {
+    std::uint8_t Edges = 0, Inner = 0;              // numbers of pieces
+    std::int32_t Lo[2 * kPieces], Hi[2 * kPieces];  // edges first, then the interior's
+  };
+  struct Shape {
+    i64 W = 0, H = 0, Pen = 0;   // W == 0: unused
+    bool Kept = false;           // false: too many pieces somewhere, not kept
+    i64 Reach = 0;               // rows above and columns left of the box it starts at
+    std::vector<Row> Rows;       // from box row -Reach
+    TRect Covered, EdgeCovered;  // relative to the box; all pieces, edges alone
+  };
+
+  static bool Holds(i64 w, i64 h, i64 pen) {
+    return w < kSmallFigure && h + 2 * pen <= kMaxRows && pen < kSmallFigure;
+  }
+
+  // The shape of a w x h box with the pen (Holds(w, h, pen), w, h >= 3).
+  const Shape& Get(i64 w, i64 h, i64 pen) {
+    for (const Shape& s : slots_) {
+      if (s.W == w && s.H == h && s.Pen == pen) return s;
+    }
+    Shape& s = slots_[next_];
+    next_ = (next_ + 1) % kSlots;
+    s.W = w;
+    s.H = h;
+    s.Pen = pen;
+    s.Kept = true;
+    s.Reach = pen <= 1 ? 0 : pen;
+    s.Rows.assign(static_cast<std::size_t>(h + 2 * s.Reach), Row{});
+    s.Covered = s.EdgeCovered = TRect{};
+    const EllipseFigure<i64> figure(w, h, pen);
+    const auto c = [](i64 v) { return static_cast<std::int32_t>(v); };
+    RowSpans edge;
+    for (i64 r = 0; r < h + 2 * s.Reach; ++r) {
+      const i64 y = r - s.Reach;
+      i64 il = 0, ir = -1;
+      figure.Row(y, edge, il, ir);
+      edge.Compact();
+      Row& row = s.Rows[static_cast<std::size_t>(r)];
+      if (edge.Count() > kPieces) {
+        s.Kept = false;
+        return s;
+      }
+      for (int i = 0; i < edge.Count(); ++i) {
+        row.Lo[row.Edges] = c(edge.Lo(i));
+        row.Hi[row.Edges++] = c(edge.Hi(i));
+        const TRect piece{c(edge.Lo(i)), c(y), c(edge.Hi(i) + 1), c(y + 1)};
+        s.EdgeCovered = s.EdgeCovered.United(piece);
+        s.Covered = s.Covered.United(piece);
+      }
+      // The interior less the edges: at most one piece more than there are edges.
+      i64 x = il;
+      const auto inner = [&](i64 lo, i64 hi) {
+        if (lo > hi) return;
+        const int at = row.Edges + row.Inner++;
+        row.Lo[at] = c(lo);
+        row.Hi[at] = c(hi);
+        s.Covered = s.Covered.United({c(lo), c(y), c(hi + 1), c(y + 1)});
+      };
+      for (int i = 0; i < edge.Count() && x <= ir; ++i) {
+        if (edge.Hi(i) < x) continue;
+        if (edge.Lo(i) > ir) break;
+        inner(x, edge.Lo(i) - 1);
+        x = edge.Hi(i) + 1;
+      }
+      if (x <= ir) inner(x, ir);
+      if (row.Edges + row.Inner > 2 * kPieces) {
+        s.Kept = false;
+        return s;
+      }
+    }
+    return s;
+  }
+
+ private:
+  static constexpr int kSlots = 4;
+  std::array<Shape, kSlots> slots_;
+  int next_ = 0;
+};
+
+ShapeCache& Shapes() {
+  thread_local ShapeCache cache;
+  return cache;
+}
+
+// Paints a kept shape in its box. A solid or unfilled figure wholly inside the
+// picture needs no clipping, and its changed rectangle is the shape's own (a hatch
+// depends on where the box is); anything else goes through the clipping painter.
+TRect PaintShape(Bitmap& bmp, const Box& box, const ShapeCache::Shape& shape, Op outline,
+                 const Fill& fill) {
+  const Op inside(fill.PixelMix);
+  const i64 reach = shape.Reach;
+  const bool whole = box.L - reach >= 0 && box.T - reach >= 0 && box.R + reach <= bmp.Width() &&
+                     box.B + reach <= bmp.Height();
+  const bool solid = fill.Pattern == FillPattern::Solid;
+  if (whole && (solid || fill.Pattern == FillPattern::None)) {
+    const TRect& covered = solid ? shape.Covered : shape.EdgeCovered;
+    if (covered.Empty()) return {};
+    const i64 stride = bmp.Width();
+    std::uint32_t* origin = bmp.Data() + (box.T - reach) * stride + box.L;
+    for (std::size_t r = 0; r < shape.Rows.size(); ++r) {
+      const ShapeCache::Row& row = shape.Rows[r];
+      std::uint32_t* line = origin + static_cast<i64>(r) * stride;
+      for (int i = 0; i < row.Edges; ++i)
+        MixSpan(line + row.Lo[i], row.Hi[i] - row.Lo[i] + 1, outline);
+      if (!solid) continue;
+      for (int i = row.Edges; i < row.Edges + row.Inner; ++i) {
+        MixSpan(line + row.Lo[i], row.Hi[i] - row.Lo[i] + 1, inside);
+      }
+    }
+    const auto c = [](i64 v) { return static_cast<std::int32_t>(v); };
+    return {c(box.L + covered.Left), c(box.T + covered.Top), c(box.L + covered.Right),
+            c(box.T + covered.Bottom)};
+  }
+  Painter paint(bmp);
+  const i64 top = box.T - reach;
+  const i64 first = std::max<i64>(top, 0);
+  const i64 last = std::min<i64>(top + static_cast<i64>(shape.Rows.size()), bmp.Height()) - 1;
+  for (i64 y = first; y <= last; ++y) {
+    const ShapeCache::Row& row = shape.Rows[static_cast<std::size_t>(y - top)];
+    for (int i = 0; i < row.Edges; ++i)
+      paint.Span(y, box.L + row.Lo[i], box.L + row.Hi[i], outline);
+    for (int i = row.Edges; i < row.Edges + row.Inner; ++i) {
+      paint.Pattern(y, box.L + row.Lo[i], box.L + row.Hi[i], fill.Pattern, inside);
+    }
   }
   return paint.Dirty();
 }
@@ -876,6 +1018,10 @@ TRect Ellipse(Bitmap& bmp, std::int32_t x1, std::int32_t y1, std::int32_t x2, st
   const i64 w = box.R - box.L, h = box.B - box.T;
   if (w <= 2 || h <= 2) return AnyRectangle(bmp, box, p, outline, fill);
   if (OutOfSight(box, p, bmp)) return {};
+  if (ShapeCache::Holds(w, h, p)) {
+    const ShapeCache::Shape& shape = Shapes().Get(w, h, p);
+    if (shape.Kept) return PaintShape(bmp, box, shape, Op(outline), fill);
+  }
   if (w < kSmallFigure && h < kSmallFigure) {
     return PaintEllipse<i64>(bmp, box, p, Op(outline), fill);
   }
