@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace tk::raster {
@@ -472,16 +474,37 @@ class EllipseRowsOf {
   EllipseRowsOf(i64 w, i64 h) : w_(w), h_(h), outline_(w, h, (w - 1) - w / 2) {}
   // The walk's row for box row y (mirrored above the middle).
   i64 StepOf(i64 y) const { return y >= h_ / 2 ? y - h_ / 2 : h_ - 1 - y - h_ / 2; }
+  // Keeps the walk's rows m0..m1 once solved (each figure row asks for its
+  // neighbours' rows too).
+  void Keep(i64 m0, i64 m1) {
+    m0 = std::max<i64>(m0, 0);
+    m1 = std::min(m1, outline_.Last());
+    if (m1 < m0 || m1 - m0 > (i64{1} << 16)) return;
+    memoFirst_ = m0;
+    memo_.assign(static_cast<std::size_t>(m1 - m0 + 1), {-1, -1});
+  }
   // The walk's last row, and the first and last k of its row m.
   i64 LastStep() const { return outline_.Last(); }
-  i64 StepIn(i64 m) const { return outline_.In(m); }
-  i64 StepOut(i64 m) const { return outline_.Out(m, outline_.In(m)); }
+  i64 StepIn(i64 m) const { return Step(m).first; }
+  i64 StepOut(i64 m) const { return Step(m).second; }
+  std::pair<i64, i64> Step(i64 m) const {
+    const i64 at = m - memoFirst_;
+    if (at >= 0 && at < static_cast<i64>(memo_.size())) {
+      std::pair<i64, i64>& kept = memo_[static_cast<std::size_t>(at)];
+      if (kept.first < 0) {
+        kept.first = outline_.In(m);
+        kept.second = outline_.Out(m, kept.first);
+      }
+      return kept;
+    }
+    const i64 in = outline_.In(m);
+    return {in, outline_.Out(m, in)};
+  }
   // Whether row y has outline pixels: then [k0, k1] and its mirror [w-1-k1, w-1-k0].
   bool Outline(i64 y, i64& k0, i64& k1) const {
     const i64 m = StepOf(y);
     if (m > outline_.Last()) return false;
-    k0 = outline_.In(m);
-    k1 = outline_.Out(m, k0);
+    std::tie(k0, k1) = Step(m);
     return true;
   }
   // The filled shape's inset on row y: columns [inset, w-1-inset]; false when the
@@ -490,13 +513,15 @@ class EllipseRowsOf {
   bool Shape(i64 y, i64& inset) const {
     const i64 m = StepOf(y);
     if (m > outline_.Last()) return false;
-    inset = outline_.In(m);
+    inset = Step(m).first;
     return inset <= w_ - 1 - inset;
   }
 
  private:
   i64 w_, h_;
   EllipseWalk<T> outline_;
+  i64 memoFirst_ = 0;
+  mutable std::vector<std::pair<i64, i64>> memo_;
 };
 
 // The pen's round cap: the platform's filled ellipse in a box of w x w pixels whose
@@ -505,7 +530,11 @@ class EllipseRowsOf {
 class Disc {
  public:
   explicit Disc(i64 w) : w_(w), half_(w / 2) {
-    if (w >= 3 && w < kSmallFigure) rows_.emplace(w, w);
+    if (w >= 3 && w < kTable) {
+      table_ = &Tables().Get(w);
+    } else if (w >= 3 && w < kSmallFigure) {
+      rows_.emplace(w, w);
+    }
   }
   i64 Width() const { return w_; }
   i64 Half() const { return half_; }
@@ -519,10 +548,50 @@ class Disc {
   }
 
  private:
+  // The rows of discs up to kTable pixels wide, kept for the last few widths: a
+  // pen draws many lines with one width.
+  static constexpr i64 kTable = 1024;
+  class TableCache {
+   public:
+    const std::vector<std::int32_t>& Get(i64 w) {  // insets, -1 for an empty row
+      for (const Slot& s : slots_) {
+        if (s.W == w) return s.Insets;
+      }
+      Slot& s = slots_[next_];
+      next_ = (next_ + 1) % kSlots;
+      s.W = w;
+      s.Insets.assign(static_cast<std::size_t>(w), -1);
+      const EllipseRowsOf<i64> rows(w, w);
+      for (i64 i = 0; i < w; ++i) {
+        i64 inset = 0;
+        if (rows.Shape(i, inset))
+          s.Insets[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(inset);
+      }
+      return s.Insets;
+    }
+
+   private:
+    struct Slot {
+      i64 W = 0;
+      std::vector<std::int32_t> Insets;
+    };
+    static constexpr int kSlots = 4;
+    std::array<Slot, kSlots> slots_;
+    int next_ = 0;
+  };
+  static TableCache& Tables() {
+    thread_local TableCache cache;
+    return cache;
+  }
+
   bool Shape(i64 i, i64& inset) const {
     if (w_ == 2) {  // the walk's first step leaves the 2 x 2 box: every row full
       inset = 0;
       return true;
+    }
+    if (table_ != nullptr) {
+      inset = (*table_)[static_cast<std::size_t>(i)];
+      return inset >= 0;
     }
     if (w_ < kSmallFigure) return rows_->Shape(i, inset);
     if (w_ < kBigFigure) {
@@ -533,6 +602,7 @@ class Disc {
     return hugeRows_->Shape(i, inset);
   }
   i64 w_, half_;
+  const std::vector<std::int32_t>* table_ = nullptr;
   std::optional<EllipseRowsOf<i64>> rows_;
   mutable std::optional<EllipseRowsOf<Big>> bigRows_;
   mutable std::optional<EllipseRowsOf<Huge>> hugeRows_;
@@ -542,6 +612,11 @@ class Disc {
 
 // ceil(a * b / c) for a >= 0, c > 0, exactly.
 i64 MulDivCeil(i64 a, i64 b, i64 c) {
+  constexpr i64 kSmall = i64{1} << 30;  // products below 2^60: plain 64-bit division
+  if (a < kSmall && b > -kSmall && b < kSmall) {
+    const i64 n = a * b, q = n / c;
+    return (n % c != 0 && n > 0) ? q + 1 : q;
+  }
   if (b >= 0) return MulAddDiv(a, b, c - 1, c).Quot;
   return -MulAddDiv(a, -b, 0, c).Quot;
 }
@@ -713,6 +788,17 @@ class EllipseFigure {
     }
   }
 
+  // Keeps the walk's rows that box rows y0..y1 need once solved.
+  void Keep(i64 y0, i64 y1) {
+    const i64 r = pen_ <= 1 ? 0 : pen_ + 3;
+    y0 = std::max<i64>(0, y0 - r);
+    y1 = std::min<i64>(h_ - 1, y1 + r);
+    if (y0 > y1) return;
+    const i64 a = rows_.StepOf(y0), b = rows_.StepOf(y1);
+    const i64 lo = (y0 < h_ / 2 && y1 >= h_ / 2 - 1) ? 0 : std::min(a, b);
+    rows_.Keep(lo, std::max(a, b) + 1);
+  }
+
   // Row y of the box (any integer): outline spans into `edge`, interior [il, ir].
   void Row(i64 y, RowSpans& edge, i64& il, i64& ir) const {
     edge.Clear();
@@ -791,10 +877,11 @@ class EllipseFigure {
 template <typename T>
 TRect PaintEllipse(Bitmap& bmp, const Box& box, i64 pen, Op outline, const Fill& fill) {
   const i64 w = box.R - box.L, h = box.B - box.T;
-  const EllipseFigure<T> figure(w, h, pen);
+  EllipseFigure<T> figure(w, h, pen);
   const i64 reach = pen <= 1 ? 0 : pen;
   const i64 first = std::max<i64>(box.T - reach, 0);
   const i64 last = std::min<i64>(box.B - 1 + reach, bmp.Height() - 1);
+  figure.Keep(first - box.T, last - box.T);
   const Op inside(fill.PixelMix);
   Painter paint(bmp);
   RowSpans edge, placed;
@@ -820,21 +907,23 @@ TRect PaintEllipse(Bitmap& bmp, const Box& box, i64 pen, Op outline, const Fill&
 class ShapeCache {
  public:
   static constexpr i64 kMaxRows = 256;
-  static constexpr int kPieces = 4;
+  // One row relative to the box's left edge: outline over [A, B), the interior over
+  // [B, C) when Inner (else nothing there), outline over [C, D). Every row of an
+  // ellipse has this form but for rare shapes, which are not kept.
   struct Row {
-    std::uint8_t Edges = 0, Inner = 0;              // numbers of pieces
-    std::int32_t Lo[2 * kPieces], Hi[2 * kPieces];  // edges first, then the interior's
+    std::int32_t A = 0, B = 0, C = 0, D = 0;
+    bool Inner = false;
   };
   struct Shape {
     i64 W = 0, H = 0, Pen = 0;   // W == 0: unused
-    bool Kept = false;           // false: too many pieces somewhere, not kept
-    i64 Reach = 0;               // rows above and columns left of the box it starts at
+    bool Kept = false;           // false: some row has another form; not kept
+    i64 Reach = 0;               // the rows above (and columns left of) the box it covers
     std::vector<Row> Rows;       // from box row -Reach
-    TRect Covered, EdgeCovered;  // relative to the box; all pieces, edges alone
+    TRect Covered, EdgeCovered;  // relative to the box; all pieces, the outline alone
   };
 
   static bool Holds(i64 w, i64 h, i64 pen) {
-    return w < kSmallFigure && h + 2 * pen <= kMaxRows && pen < kSmallFigure;
+    return w < kSmallFigure && pen < kSmallFigure && h + 2 * pen <= kMaxRows;
   }
 
   // The shape of a w x h box with the pen (Holds(w, h, pen), w, h >= 3).
@@ -847,38 +936,33 @@ class ShapeCache {
     s.W = w;
     s.H = h;
     s.Pen = pen;
-    s.Kept = true;
-    s.Reach = pen <= 1 ? 0 : pen;
-    s.Rows.assign(static_cast<std::size_t>(h + 2 * s.Reach), Row{});
+    s.Kept = Solve(s);
+    return s;
+  }
+
+ private:
+  static bool Solve(Shape& s) {
+    s.Reach = s.Pen <= 1 ? 0 : s.Pen;
+    s.Rows.assign(static_cast<std::size_t>(s.H + 2 * s.Reach), Row{});
     s.Covered = s.EdgeCovered = TRect{};
-    const EllipseFigure<i64> figure(w, h, pen);
+    EllipseFigure<i64> figure(s.W, s.H, s.Pen);
+    figure.Keep(-s.Reach, s.H + s.Reach);
     const auto c = [](i64 v) { return static_cast<std::int32_t>(v); };
     RowSpans edge;
-    for (i64 r = 0; r < h + 2 * s.Reach; ++r) {
+    for (i64 r = 0; r < static_cast<i64>(s.Rows.size()); ++r) {
       const i64 y = r - s.Reach;
       i64 il = 0, ir = -1;
       figure.Row(y, edge, il, ir);
       edge.Compact();
-      Row& row = s.Rows[static_cast<std::size_t>(r)];
-      if (edge.Count() > kPieces) {
-        s.Kept = false;
-        return s;
-      }
-      for (int i = 0; i < edge.Count(); ++i) {
-        row.Lo[row.Edges] = c(edge.Lo(i));
-        row.Hi[row.Edges++] = c(edge.Hi(i));
-        const TRect piece{c(edge.Lo(i)), c(y), c(edge.Hi(i) + 1), c(y + 1)};
-        s.EdgeCovered = s.EdgeCovered.United(piece);
-        s.Covered = s.Covered.United(piece);
-      }
-      // The interior less the edges: at most one piece more than there are edges.
+      // The interior less the outline, as one piece at most.
+      i64 innerLo = 0, innerHi = -1;
+      int innerPieces = 0;
       i64 x = il;
       const auto inner = [&](i64 lo, i64 hi) {
         if (lo > hi) return;
-        const int at = row.Edges + row.Inner++;
-        row.Lo[at] = c(lo);
-        row.Hi[at] = c(hi);
-        s.Covered = s.Covered.United({c(lo), c(y), c(hi + 1), c(y + 1)});
+        innerLo = lo;
+        innerHi = hi;
+        ++innerPieces;
       };
       for (int i = 0; i < edge.Count() && x <= ir; ++i) {
         if (edge.Hi(i) < x) continue;
@@ -887,15 +971,42 @@ class ShapeCache {
         x = edge.Hi(i) + 1;
       }
       if (x <= ir) inner(x, ir);
-      if (row.Edges + row.Inner > 2 * kPieces) {
-        s.Kept = false;
-        return s;
+      if (innerPieces > 1) return false;
+      Row& row = s.Rows[static_cast<std::size_t>(r)];
+      const int n = edge.Count();
+      const bool hasInner = innerPieces == 1;
+      if (n == 0) {
+        if (hasInner) row = {c(innerLo), c(innerLo), c(innerHi + 1), c(innerHi + 1), true};
+      } else if (n == 1) {
+        const i64 lo = edge.Lo(0), hi = edge.Hi(0);
+        if (!hasInner) {
+          row = {c(lo), c(hi + 1), c(hi + 1), c(hi + 1), false};
+        } else if (innerLo == hi + 1) {
+          row = {c(lo), c(hi + 1), c(innerHi + 1), c(innerHi + 1), true};
+        } else if (innerHi + 1 == lo) {
+          row = {c(innerLo), c(innerLo), c(lo), c(hi + 1), true};
+        } else {
+          return false;
+        }
+      } else if (n == 2) {
+        const i64 gapLo = edge.Hi(0) + 1, gapHi = edge.Lo(1) - 1;
+        if (hasInner && (innerLo != gapLo || innerHi != gapHi)) return false;
+        row = {c(edge.Lo(0)), c(gapLo), c(gapHi + 1), c(edge.Hi(1) + 1), hasInner};
+      } else {
+        return false;
       }
+      const auto cover = [&](TRect& t, std::int32_t lo, std::int32_t hi) {
+        if (lo < hi) t = t.United({lo, c(y), hi, c(y + 1)});
+      };
+      cover(s.EdgeCovered, row.A, row.B);
+      cover(s.EdgeCovered, row.C, row.D);
+      cover(s.Covered, row.A, row.B);
+      cover(s.Covered, row.C, row.D);
+      if (row.Inner) cover(s.Covered, row.B, row.C);
     }
-    return s;
+    return true;
   }
 
- private:
   static constexpr int kSlots = 4;
   std::array<Shape, kSlots> slots_;
   int next_ = 0;
@@ -920,16 +1031,12 @@ TRect PaintShape(Bitmap& bmp, const Box& box, const ShapeCache::Shape& shape, Op
     const TRect& covered = solid ? shape.Covered : shape.EdgeCovered;
     if (covered.Empty()) return {};
     const i64 stride = bmp.Width();
-    std::uint32_t* origin = bmp.Data() + (box.T - reach) * stride + box.L;
-    for (std::size_t r = 0; r < shape.Rows.size(); ++r) {
-      const ShapeCache::Row& row = shape.Rows[r];
-      std::uint32_t* line = origin + static_cast<i64>(r) * stride;
-      for (int i = 0; i < row.Edges; ++i)
-        MixSpan(line + row.Lo[i], row.Hi[i] - row.Lo[i] + 1, outline);
-      if (!solid) continue;
-      for (int i = row.Edges; i < row.Edges + row.Inner; ++i) {
-        MixSpan(line + row.Lo[i], row.Hi[i] - row.Lo[i] + 1, inside);
-      }
+    std::uint32_t* line = bmp.Data() + (box.T - reach) * stride + box.L;
+    for (const ShapeCache::Row& row : shape.Rows) {
+      MixSpan(line + row.A, row.B - row.A, outline);
+      if (solid && row.Inner) MixSpan(line + row.B, row.C - row.B, inside);
+      MixSpan(line + row.C, row.D - row.C, outline);
+      line += stride;
     }
     const auto c = [](i64 v) { return static_cast<std::int32_t>(v); };
     return {c(box.L + covered.Left), c(box.T + covered.Top), c(box.L + covered.Right),
@@ -941,11 +1048,11 @@ TRect PaintShape(Bitmap& bmp, const Box& box, const ShapeCache::Shape& shape, Op
   const i64 last = std::min<i64>(top + static_cast<i64>(shape.Rows.size()), bmp.Height()) - 1;
   for (i64 y = first; y <= last; ++y) {
     const ShapeCache::Row& row = shape.Rows[static_cast<std::size_t>(y - top)];
-    for (int i = 0; i < row.Edges; ++i)
-      paint.Span(y, box.L + row.Lo[i], box.L + row.Hi[i], outline);
-    for (int i = row.Edges; i < row.Edges + row.Inner; ++i) {
-      paint.Pattern(y, box.L + row.Lo[i], box.L + row.Hi[i], fill.Pattern, inside);
+    if (row.A < row.B) paint.Span(y, box.L + row.A, box.L + row.B - 1, outline);
+    if (row.Inner && row.B < row.C) {
+      paint.Pattern(y, box.L + row.B, box.L + row.C - 1, fill.Pattern, inside);
     }
+    if (row.C < row.D) paint.Span(y, box.L + row.C, box.L + row.D - 1, outline);
   }
   return paint.Dirty();
 }
