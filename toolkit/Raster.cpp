@@ -621,31 +621,62 @@ i64 MulDivCeil(i64 a, i64 b, i64 c) {
   return -MulAddDiv(a, -b, 0, c).Quot;
 }
 
-// The platform's polygon fill sampled at integer points: on row y, an edge from
-// (x1, y1) to (x2, y2) with y1 <= y < y2 (either direction) crosses at the exact x;
-// the pixels from the left crossing rounded up to the right crossing rounded up,
-// exclusive. For the convex parallelogram of a wide line that is one span.
-bool PolygonRow(const i64 (&px)[4], const i64 (&py)[4], i64 y, i64& x0, i64& x1) {
-  i64 lo = std::numeric_limits<i64>::max(), hi = std::numeric_limits<i64>::min();
-  int crossings = 0;
-  for (int i = 0; i < 4; ++i) {
-    const int j = (i + 1) % 4;
-    i64 ax = px[i], ay = py[i], bx = px[j], by = py[j];
-    if (ay == by) continue;
-    if (ay > by) {
-      std::swap(ax, bx);
-      std::swap(ay, by);
+// The platform's polygon fill sampled at integer points, for a convex quadrangle:
+// on row y, an edge from (x1, y1) to (x2, y2) with y1 <= y < y2 (either direction)
+// crosses at the exact x; the row covers the pixels from the left crossing rounded
+// up to the right crossing rounded up, exclusive.
+class Quad {
+ public:
+  Quad() = default;
+  Quad(const i64 (&px)[4], const i64 (&py)[4]) {
+    constexpr i64 kSmall = i64{1} << 30;  // crossings in plain 64-bit products
+    for (int i = 0; i < 4; ++i) {
+      const int j = (i + 1) % 4;
+      if (py[i] == py[j]) continue;
+      Edge& e = edges_[n_++];
+      const bool down = py[i] < py[j];
+      e.Top = down ? py[i] : py[j];
+      e.Bottom = down ? py[j] : py[i];
+      e.X = down ? px[i] : px[j];
+      e.Dx = (down ? px[j] : px[i]) - e.X;
+      e.Dy = e.Bottom - e.Top;
+      small_ = small_ && e.Dx > -kSmall && e.Dx < kSmall && e.Dy < kSmall;
     }
-    if (y < ay || y >= by) continue;
-    const i64 x = ax + MulDivCeil(y - ay, bx - ax, by - ay);
-    lo = std::min(lo, x);
-    hi = std::max(hi, x);
-    ++crossings;
   }
-  if (crossings < 2) return false;
-  x0 = lo;
-  x1 = hi - 1;
-  return x0 <= x1;
+  bool Row(i64 y, i64& x0, i64& x1) const {
+    i64 lo = std::numeric_limits<i64>::max(), hi = std::numeric_limits<i64>::min();
+    int crossings = 0;
+    for (int i = 0; i < n_; ++i) {
+      const Edge& e = edges_[i];
+      if (y < e.Top || y >= e.Bottom) continue;
+      i64 x;
+      if (small_) {
+        const i64 n = (y - e.Top) * e.Dx, q = n / e.Dy;  // y - Top < Dy < 2^30
+        x = e.X + ((n % e.Dy != 0 && n > 0) ? q + 1 : q);
+      } else {
+        x = e.X + MulDivCeil(y - e.Top, e.Dx, e.Dy);
+      }
+      lo = std::min(lo, x);
+      hi = std::max(hi, x);
+      ++crossings;
+    }
+    if (crossings < 2) return false;
+    x0 = lo;
+    x1 = hi - 1;
+    return x0 <= x1;
+  }
+
+ private:
+  struct Edge {
+    i64 Top = 0, Bottom = 0, X = 0, Dx = 0, Dy = 1;
+  };
+  Edge edges_[4];
+  int n_ = 0;
+  bool small_ = true;
+};
+
+bool PolygonRow(const i64 (&px)[4], const i64 (&py)[4], i64 y, i64& x0, i64& x1) {
+  return Quad(px, py).Row(y, x0, x1);
 }
 
 // Rounding half away from zero, as the platform rounds the pen's half-widths.
@@ -707,23 +738,38 @@ TRect WideLine(Bitmap& bmp, i64 x0, i64 y0, i64 x1, i64 y1, i64 w, Op op) {
     poly = true;
     BodyCorners(x0, y0, x1, y1, w, px, py);
   }
-  // Rows that any piece may reach.
-  i64 top = std::min(y0, y1) - w, bottom = std::max(y0, y1) + w;
+  // Rows that any piece may reach: the caps' rows -(w/2)..(w-1)/2 around the ends.
+  i64 top = std::min(y0, y1) - w / 2, bottom = std::max(y0, y1) + (w - 1) / 2;
+  Quad quad;
   if (poly) {
     top = std::min({top, py[0], py[1], py[2], py[3]});
     bottom = std::max({bottom, py[0], py[1], py[2], py[3]});
+    quad = Quad(px, py);
   }
   const i64 first = std::max<i64>(top, 0), last = std::min<i64>(bottom, H - 1);
   Painter paint(bmp);
-  RowSpans spans;
   for (i64 y = first; y <= last; ++y) {
-    spans.Clear();
+    // Up to three pieces: the two caps and the body; painted as their union.
+    i64 lo[3], hi[3];
+    int n = 0;
     i64 l = 0, r = 0;
-    if (disc.Row(y - y0 + disc.Half(), l, r)) spans.Add(x0 + l, x0 + r);
-    if (disc.Row(y - y1 + disc.Half(), l, r)) spans.Add(x1 + l, x1 + r);
-    if (rect && y >= ry0 && y < ry1) spans.Add(rx0, rx1 - 1);
-    if (poly && PolygonRow(px, py, y, l, r)) spans.Add(l, r);
-    PaintRow(paint, y, spans, 0, -1, op, FillPattern::None, op);
+    if (disc.Row(y - y0 + disc.Half(), l, r)) lo[n] = x0 + l, hi[n++] = x0 + r;
+    if (disc.Row(y - y1 + disc.Half(), l, r)) lo[n] = x1 + l, hi[n++] = x1 + r;
+    if (rect && y >= ry0 && y < ry1) lo[n] = rx0, hi[n++] = rx1 - 1;
+    if (poly && quad.Row(y, l, r)) lo[n] = l, hi[n++] = r;
+    for (int i = 1; i < n; ++i) {  // sort by the left end
+      for (int j = i; j > 0 && lo[j] < lo[j - 1]; --j) {
+        std::swap(lo[j], lo[j - 1]);
+        std::swap(hi[j], hi[j - 1]);
+      }
+    }
+    for (int i = 0; i < n;) {
+      i64 end = hi[i];
+      int j = i + 1;
+      for (; j < n && lo[j] <= end + 1; ++j) end = std::max(end, hi[j]);
+      paint.Span(y, lo[i], end, op);
+      i = j;
+    }
   }
   return paint.Dirty();
 }
