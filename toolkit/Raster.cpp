@@ -417,16 +417,27 @@ class EllipseWalk {
     return (k <= limit_ && ok(q(k))) ? k : limit_ + 1;
   }
   // The first k of row m where the walk may step down (SY <= 0), or limit + 1.
+  // This and FirstNotLeft are asked for the same rows by neighbouring rows: the
+  // last few answers are kept.
   i64 FirstDown(i64 m) const {
+    Kept& kept = down_[static_cast<std::size_t>(m & 3)];
+    if (kept.M != m) kept = {m, SolveFirstDown(m)};
+    return kept.K;
+  }
+  i64 FirstNotLeft(i64 m) const {
+    if (m < 0) return 0;
+    Kept& kept = notLeft_[static_cast<std::size_t>(m & 3)];
+    if (kept.M != m) kept = {m, SolveFirstNotLeft(m)};
+    return kept.K;
+  }
+  i64 SolveFirstDown(i64 m) const {
     const double A = 8 * static_cast<double>(b2_);
     const double B = 2 * static_cast<double>(dx0_) + A;
     return FirstOnFall([&](i64 k) { return SY(k, m); }, [](T v) { return v <= 0; }, A, B,
                        static_cast<double>(SY(0, m)));
   }
-  // The first k where the walk would not step left on row m (SX < 0), or limit + 1;
-  // 0 above the first row.
-  i64 FirstNotLeft(i64 m) const {
-    if (m < 0) return 0;
+  // The first k where the walk would not step left on row m (SX < 0), or limit + 1.
+  i64 SolveFirstNotLeft(i64 m) const {
     const double A = 8 * static_cast<double>(b2_);
     const double B = 2 * static_cast<double>(dx0_);
     return FirstOnFall([&](i64 k) { return SX(k, m); }, [](T v) { return v < 0; }, A, B,
@@ -460,6 +471,10 @@ class EllipseWalk {
     return std::max(lo, FirstLeft(limit_));
   }
 
+  struct Kept {
+    i64 M = -1, K = 0;
+  };
+  mutable std::array<Kept, 4> down_{}, notLeft_{};
   i64 a_, b_, limit_;
   T a2_, b2_, dx0_, dy0_, e0_;
   i64 last_ = 0;
