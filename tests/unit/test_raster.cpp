@@ -687,12 +687,15 @@ TEST(LineReference, RandomWideLinesPaintEachPixelOnceNearTheSegment) {
     const std::int32_t width = 2 + static_cast<std::int32_t>(rng() % 14);
     SCOPED_TRACE(::testing::Message()
                  << x0 << "," << y0 << " -> " << x1 << "," << y1 << " w" << width);
-    Bitmap got(w, h, 0);
+    Bitmap got(w, h, 0), plain(w, h, 0);
     const TRect dirty = Line(got, x0, y0, x1, y1, width, kEdge);
+    // Painted plainly and painted flipping give the same picture only when no pixel
+    // is painted twice.
+    Line(plain, x0, y0, x1, y1, width, CopyMix(1));
+    ASSERT_EQ(CountDiffs(got, plain), 0);
     for (std::int32_t y = 0; y < h; ++y) {
       for (std::int32_t x = 0; x < w; ++x) {
-        if (got.At(x, y) == 0) continue;
-        ASSERT_EQ(got.At(x, y), 1u) << x << "," << y << " painted twice";
+        if (plain.At(x, y) == 0) continue;
         ASSERT_TRUE(InWideLine(x, y, x0, y0, x1, y1, width + 4)) << x << "," << y;
       }
     }
@@ -789,6 +792,135 @@ TEST_F(FigureTest, EllipseIsThePlatformsIntegerEllipse) {
           {0, 0, 8, 1, 1, {"OOOOOOOO", "........", "........", "........", "........", "........"}},
           {1, 0, 3, 6, 1, {".OO.....", ".OO.....", ".OO.....", ".OO.....", ".OO.....", ".OO....."}},
       });
+}
+
+// Larger pictures of the platform's figures: wide pens on ellipses (a disc at
+// every outline pixel, the diagonal steps' bodies filling the gaps between them,
+// so the quarters are not quite mirror images), an even-width frame, and flat and
+// narrow boxes.
+TEST(FigureArt, WidePensAndNarrowBoxes) {
+  struct Case {
+    bool ellipse;
+    int x1, y1, x2, y2, pen;
+    std::vector<std::string> art;
+  };
+  const Case cases[] = {
+      {true,
+       2,
+       2,
+       12,
+       12,
+       3,
+       {"..............", ".....OOOOOO...", "...OOOOOOOOO..", "..OOOOOOOOOOO.", ".OOOOOOIOOOO..",
+        ".OOOOOIIIOOOO.", ".OOOOIIIIIOOO.", ".OOOOIIIIIOOO.", ".OOOOOIIIOOOO.", ".OOOOOOIOOOO..",
+        "..OOOOOOOOOOO.", "...OOOOOOOOO..", ".....OOOOOO...", ".............."}},
+      {true,
+       3,
+       3,
+       11,
+       11,
+       4,
+       {"..............", "....OOOOO.....", "...OOOOOOOO...", "..OOOOOOOOOO..", ".OOOOOOOOOOO..",
+        ".OOOOOOIOOOO..", ".OOOOOIIOOOO..", ".OOOOOIIOOOO..", ".OOOOOOOOOOO..", "..OOOOOOOOO...",
+        "...OOOOOOOOO..", "....OOOOOOO...", "..............", ".............."}},
+      {false,
+       3,
+       3,
+       11,
+       11,
+       4,
+       {"..............", "..OOOOOOOOO...", ".OOOOOOOOOOO..", ".OOOOOOOOOOO..", ".OOOOOOOOOOO..",
+        ".OOOOIIIOOOO..", ".OOOOIIIOOOO..", ".OOOOIIIOOOO..", ".OOOOOOOOOOO..", ".OOOOOOOOOOO..",
+        ".OOOOOOOOOOO..", "..OOOOOOOOO...", "..............", ".............."}},
+      {true,
+       1,
+       4,
+       13,
+       9,
+       1,
+       {"..............", "..............", "..............", "..............", "....OOOOOO....",
+        "..OOIIIIIIOO..", ".OIIIIIIIIIIO.", "..OOIIIIIIOO..", "....OOOOOO....", "..............",
+        "..............", "..............", "..............", ".............."}},
+      // A narrow box's walk reaches the middle column before its end rows: the
+      // outline stays one row short of the box at each end, as the platform's does.
+      {true,
+       5,
+       3,
+       8,
+       10,
+       1,
+       {"..............", "..............", "..............", "......O.......", ".....OIO......",
+        ".....OIO......", ".....OIO......", ".....OIO......", ".....OIO......", "......O.......",
+        "..............", "..............", "..............", ".............."}},
+      // Two pixels high: a rectangle, all outline.
+      {true,
+       2,
+       6,
+       11,
+       8,
+       1,
+       {"..............", "..............", "..............", "..............", "..............",
+        "..............", "..OOOOOOOOO...", "..OOOOOOOOO...", "..............", "..............",
+        "..............", "..............", "..............", ".............."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << (c.ellipse ? "ellipse " : "rectangle ") << c.x1 << ","
+                                      << c.y1 << "," << c.x2 << "," << c.y2 << " pen " << c.pen);
+    Bitmap b(14, 14, 0);
+    const TRect dirty = c.ellipse ? Ellipse(b, c.x1, c.y1, c.x2, c.y2, c.pen, kEdge, kInside)
+                                  : Rectangle(b, c.x1, c.y1, c.x2, c.y2, c.pen, kEdge, kInside);
+    EXPECT_EQ(Art(b), c.art);
+    ExpectDirtyCovers(Bitmap(14, 14, 0), b, dirty);
+    // Cut by the picture's edges, the same figure keeps its pixels where they show.
+    for (const int shift : {-6, 6}) {
+      Bitmap cut(14, 14, 0);
+      c.ellipse ? Ellipse(cut, c.x1 + shift, c.y1 - shift, c.x2 + shift, c.y2 - shift, c.pen, kEdge,
+                          kInside)
+                : Rectangle(cut, c.x1 + shift, c.y1 - shift, c.x2 + shift, c.y2 - shift, c.pen,
+                            kEdge, kInside);
+      for (int y = 0; y < 14; ++y) {
+        for (int x = 0; x < 14; ++x) {
+          const int sx = x - shift, sy = y + shift;
+          const std::uint32_t want = sx >= 0 && sx < 14 && sy >= 0 && sy < 14 ? b.At(sx, sy) : 0;
+          ASSERT_EQ(cut.At(x, y), want) << "shift " << shift << " at " << x << "," << y;
+        }
+      }
+    }
+  }
+}
+
+// Wide-pen figures at random places, sizes and widths paint each pixel once and
+// keep outline and interior apart; drawn again in not-xor mode they give the
+// picture back.
+TEST(FigureReference, RandomWideFiguresPaintEachPixelOnce) {
+  std::mt19937 rng(31);
+  const std::int32_t w = 41, h = 29;
+  for (int iter = 0; iter < 3000; ++iter) {
+    const std::int32_t x1 = static_cast<std::int32_t>(rng() % 70) - 15,
+                       y1 = static_cast<std::int32_t>(rng() % 60) - 15;
+    const std::int32_t x2 = x1 + static_cast<std::int32_t>(rng() % 40),
+                       y2 = y1 + static_cast<std::int32_t>(rng() % 40);
+    const std::int32_t pen = 2 + static_cast<std::int32_t>(rng() % 12);
+    const bool ellipse = iter % 2 == 0;
+    SCOPED_TRACE(::testing::Message() << (ellipse ? "ellipse " : "rectangle ") << x1 << "," << y1
+                                      << "," << x2 << "," << y2 << " pen " << pen);
+    Bitmap got(w, h, 0);
+    const auto draw = [&] {
+      return ellipse ? Ellipse(got, x1, y1, x2, y2, pen, kEdge, kInside)
+                     : Rectangle(got, x1, y1, x2, y2, pen, kEdge, kInside);
+    };
+    const TRect dirty = draw();
+    // Painted plainly, the figure's pixels read 1 (outline) and 2 (interior); the
+    // flipping mixes give the same picture only when no pixel is painted twice.
+    Bitmap plain(w, h, 0);
+    const Fill fill{FillPattern::Solid, CopyMix(2)};
+    ellipse ? Ellipse(plain, x1, y1, x2, y2, pen, CopyMix(1), fill)
+            : Rectangle(plain, x1, y1, x2, y2, pen, CopyMix(1), fill);
+    ASSERT_EQ(CountDiffs(got, plain), 0);
+    ExpectDirtyCovers(Bitmap(w, h, 0), got, dirty);
+    draw();
+    ASSERT_TRUE(AllZero(got));
+  }
 }
 
 // The rows of the ellipse are solved one at a time; here they are proven against
