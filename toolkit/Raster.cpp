@@ -277,6 +277,14 @@ class RowSpans {
   static constexpr int kMax = 64;
   void Add(i64 x0, i64 x1) {
     if (x0 > x1) return;
+    // Pieces mostly arrive overlapping one of the last two: joined at once.
+    for (int i = n_ - 1; i >= 0 && i >= n_ - 2; --i) {
+      if (x0 <= hi_[i] + 1 && x1 + 1 >= lo_[i]) {
+        lo_[i] = std::min(lo_[i], x0);
+        hi_[i] = std::max(hi_[i], x1);
+        return;
+      }
+    }
     if (n_ == kMax) Compact();
     if (n_ == kMax) {  // more pieces than fit: join the two nearest (never reached by figures)
       lo_[n_ - 2] = std::min(lo_[n_ - 2], lo_[n_ - 1]);
@@ -545,11 +553,7 @@ class EllipseRowsOf {
 class Disc {
  public:
   explicit Disc(i64 w) : w_(w), half_(w / 2) {
-    if (w >= 3 && w < kTable) {
-      table_ = &Tables().Get(w);
-    } else if (w >= 3 && w < kSmallFigure) {
-      rows_.emplace(w, w);
-    }
+    if (w >= 3 && w < kTable) table_ = &Tables().Get(w);
   }
   i64 Width() const { return w_; }
   i64 Half() const { return half_; }
@@ -563,9 +567,9 @@ class Disc {
   }
 
  private:
-  // The rows of discs up to kTable pixels wide, kept for the last few widths: a
-  // pen draws many lines with one width.
-  static constexpr i64 kTable = 1024;
+  // The rows of discs below kTable pixels (the 64-bit walk's limit), kept for the
+  // last few widths: a pen draws many lines with one width.
+  static constexpr i64 kTable = kSmallFigure;
   class TableCache {
    public:
     const std::vector<std::int32_t>& Get(i64 w) {  // insets, -1 for an empty row
@@ -608,7 +612,6 @@ class Disc {
       inset = (*table_)[static_cast<std::size_t>(i)];
       return inset >= 0;
     }
-    if (w_ < kSmallFigure) return rows_->Shape(i, inset);
     if (w_ < kBigFigure) {
       if (!bigRows_) bigRows_.emplace(w_, w_);
       return bigRows_->Shape(i, inset);
@@ -618,7 +621,6 @@ class Disc {
   }
   i64 w_, half_;
   const std::vector<std::int32_t>* table_ = nullptr;
-  std::optional<EllipseRowsOf<i64>> rows_;
   mutable std::optional<EllipseRowsOf<Big>> bigRows_;
   mutable std::optional<EllipseRowsOf<Huge>> hugeRows_;
 };
@@ -689,10 +691,6 @@ class Quad {
   int n_ = 0;
   bool small_ = true;
 };
-
-bool PolygonRow(const i64 (&px)[4], const i64 (&py)[4], i64 y, i64& x0, i64& x1) {
-  return Quad(px, py).Row(y, x0, x1);
-}
 
 // Rounding half away from zero, as the platform rounds the pen's half-widths.
 i64 RoundAway(double f) { return static_cast<i64>(f > 0 ? f + 0.5 : f - 0.5); }
@@ -840,12 +838,28 @@ TRect WideRectangle(Bitmap& bmp, const Box& box, i64 w, Op outline, const Fill& 
 template <typename T>
 class EllipseFigure {
  public:
-  static constexpr i64 kExactPen = 2048;
+  static constexpr i64 kExactPen = 512;
   EllipseFigure(i64 w, i64 h, i64 pen) : w_(w), h_(h), pen_(pen), rows_(w, h), disc_(pen) {
     // The bodies of the diagonal steps, relative to the step's first point in the
     // path's order, for the four directions the quarters run in.
     for (int d = 0; d < 4; ++d) {
       BodyCorners(0, 0, kDirX[d], kDirY[d], pen, bodyX_[d], bodyY_[d]);
+      for (int i = 0; i < 4; ++i) {
+        bodyReach_ = std::max(bodyReach_, bodyY_[d][i] < 0 ? -bodyY_[d][i] : bodyY_[d][i]);
+      }
+    }
+    bodyReach_ += 2;  // the step's own row and the next
+    // Each body's spans by row, relative to its step's first point: the polygon
+    // rule samples integer points, so a body moved by whole pixels keeps them.
+    if (pen_ > 1 && pen_ <= kExactPen) {
+      for (int d = 0; d < 4; ++d) {
+        const Quad quad(bodyX_[d], bodyY_[d]);
+        bodyRows_[d].assign(static_cast<std::size_t>(2 * bodyReach_ + 1), {0, -1});
+        for (i64 r = -bodyReach_; r <= bodyReach_; ++r) {
+          i64 l = 0, h = -1;
+          if (quad.Row(r, l, h)) bodyRows_[d][static_cast<std::size_t>(r + bodyReach_)] = {l, h};
+        }
+      }
     }
   }
 
@@ -874,7 +888,7 @@ class EllipseFigure {
       const i64 lo = std::max<i64>(0, y - (pen_ - 1 - half)), hi = std::min<i64>(h_ - 1, y + half);
       // Pens wider than kExactPen take every stride-th source row (and the last):
       // their outlines are approximate, but cost stays bounded.
-      const i64 stride = std::max<i64>(1, (hi - lo + 1) / kExactPen);
+      const i64 stride = std::max<i64>(1, (hi - lo + kExactPen) / kExactPen);
       for (i64 ys = lo; ys <= hi; ys = (ys < hi && ys + stride > hi) ? hi : ys + stride) {
         i64 l = 0, r = 0;
         if (disc_.Row(y - ys + half, l, r)) AddRuns(ys, edge, l, r);
@@ -895,11 +909,12 @@ class EllipseFigure {
   // step of the path in each quarter, whose body is a small parallelogram.
   static constexpr i64 kDirX[4] = {-1, -1, 1, 1}, kDirY[4] = {-1, 1, 1, -1};
   void AddDiagonals(i64 y, RowSpans& edge) const {
-    const i64 reach = pen_ + 2, a = w_ - 1, mid = h_ / 2, last = rows_.LastStep();
+    const i64 reach = bodyReach_, a = w_ - 1, mid = h_ / 2, last = rows_.LastStep();
     const auto body = [&](int d, i64 sx, i64 sy) {
-      i64 px[4], py[4], l = 0, r = 0;
-      for (int i = 0; i < 4; ++i) px[i] = bodyX_[d][i] + sx, py[i] = bodyY_[d][i] + sy;
-      if (PolygonRow(px, py, y, l, r)) edge.Add(l, r);
+      const i64 r = y - sy;
+      if (r < -bodyReach_ || r > bodyReach_) return;
+      const auto& [l, h] = bodyRows_[d][static_cast<std::size_t>(r + bodyReach_)];
+      if (l <= h) edge.Add(sx + l, sx + h);
     };
     const auto visit = [&](i64 mFirst, i64 mLast, bool bottom) {
       mFirst = std::max<i64>(mFirst, 0);
@@ -933,6 +948,8 @@ class EllipseFigure {
   EllipseRowsOf<T> rows_;
   Disc disc_;
   i64 bodyX_[4][4], bodyY_[4][4];
+  i64 bodyReach_ = 0;  // how many rows a body reaches from its step's first row
+  std::vector<std::pair<i64, i64>> bodyRows_[4];
 };
 
 template <typename T>

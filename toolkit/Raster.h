@@ -83,7 +83,7 @@ TRect Rectangle(Bitmap& bmp, std::int32_t x1, std::int32_t y1, std::int32_t x2, 
 // never share a pixel, so a not-xor figure drawn twice restores the picture
 // exactly. The rows of the last few shapes (up to 256 rows with the pen's reach)
 // are kept per thread, so a shape drawn again anywhere is painted without solving.
-// Pens wider than 2048 pixels take a sample of the outline's rows, and boxes of
+// Pens wider than 512 pixels take a sample of the outline's rows, and boxes of
 // 2^30 pixels or more are solved in long double: both approximately, by a pixel
 // here and there, with their cost bounded.
 TRect Ellipse(Bitmap& bmp, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
