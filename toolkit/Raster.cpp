@@ -722,54 +722,53 @@ void BodyCorners(i64 x0, i64 y0, i64 x1, i64 y1, i64 w, i64 (&px)[4], i64 (&py)[
 }
 
 // A pen of width w >= 2 as the platform draws it: the segment's body, and a round
-// cap (Disc) at each end. A horizontal body covers columns [min x, max x) and rows
-// y - w/2 .. y - w/2 + w - 1, a vertical one the same turned; an oblique body is
-// the parallelogram whose corners lie the half-widths (w |dy| / len, w |dx| / len,
-// halved and rounded once, the wide half of (width + 1) / 2) to either side of the
-// ends, filled by the polygon rule. Each row's pieces are merged and painted once.
-TRect WideLine(Bitmap& bmp, i64 x0, i64 y0, i64 x1, i64 y1, i64 w, Op op) {
-  const i64 H = bmp.Height();
-  const Disc disc(w);
-  const i64 dx = x1 - x0, dy = y1 - y0;
-  // The body: a rectangle [rx0, rx1) x [ry0, ry1), or a parallelogram.
-  bool rect = false, poly = false;
-  i64 rx0 = 0, rx1 = 0, ry0 = 0, ry1 = 0;
-  i64 px[4] = {}, py[4] = {};
-  if (dy == 0 && dx != 0) {
-    rect = true;
-    rx0 = std::min(x0, x1);
-    rx1 = std::max(x0, x1);
-    ry0 = y0 - w / 2;
-    ry1 = ry0 + w;
-  } else if (dx == 0 && dy != 0) {
-    rect = true;
-    ry0 = std::min(y0, y1);
-    ry1 = std::max(y0, y1);
-    rx0 = x0 - w / 2;
-    rx1 = rx0 + w;
-  } else if (dx != 0) {
-    poly = true;
-    BodyCorners(x0, y0, x1, y1, w, px, py);
+// cap (Disc) at each end (see WideLine below).
+// The rows of such a line from (x0, y0) to (x1, y1): the rows first..last (within
+// the rows it may reach, Rows() below) each handed to emit(y, lo, hi) once per piece
+// of the row's union, left to right.
+class WideLineRows {
+ public:
+  WideLineRows(i64 x0, i64 y0, i64 x1, i64 y1, i64 w)
+      : x0_(x0), y0_(y0), x1_(x1), y1_(y1), disc_(w) {
+    const i64 dx = x1 - x0, dy = y1 - y0;
+    if (dy == 0 && dx != 0) {
+      rect_ = true;
+      rx0_ = std::min(x0, x1);
+      rx1_ = std::max(x0, x1);
+      ry0_ = y0 - w / 2;
+      ry1_ = ry0_ + w;
+    } else if (dx == 0 && dy != 0) {
+      rect_ = true;
+      ry0_ = std::min(y0, y1);
+      ry1_ = std::max(y0, y1);
+      rx0_ = x0 - w / 2;
+      rx1_ = rx0_ + w;
+    }
+    // Rows that any piece may reach: the caps' rows -(w/2)..(w-1)/2 around the ends.
+    top_ = std::min(y0, y1) - w / 2;
+    bottom_ = std::max(y0, y1) + (w - 1) / 2;
+    if (dx != 0 && dy != 0) {
+      poly_ = true;
+      i64 px[4], py[4];
+      BodyCorners(x0, y0, x1, y1, w, px, py);
+      top_ = std::min({top_, py[0], py[1], py[2], py[3]});
+      bottom_ = std::max({bottom_, py[0], py[1], py[2], py[3]});
+      quad_ = Quad(px, py);
+    }
   }
-  // Rows that any piece may reach: the caps' rows -(w/2)..(w-1)/2 around the ends.
-  i64 top = std::min(y0, y1) - w / 2, bottom = std::max(y0, y1) + (w - 1) / 2;
-  Quad quad;
-  if (poly) {
-    top = std::min({top, py[0], py[1], py[2], py[3]});
-    bottom = std::max({bottom, py[0], py[1], py[2], py[3]});
-    quad = Quad(px, py);
-  }
-  const i64 first = std::max<i64>(top, 0), last = std::min<i64>(bottom, H - 1);
-  Painter paint(bmp);
-  for (i64 y = first; y <= last; ++y) {
-    // Up to three pieces: the two caps and the body; painted as their union.
+  i64 Top() const { return top_; }
+  i64 Bottom() const { return bottom_; }
+
+  template <typename Emit>
+  void Row(i64 y, Emit&& emit) const {
+    // Up to three pieces: the two caps and the body; handed on as their union.
     i64 lo[3], hi[3];
     int n = 0;
     i64 l = 0, r = 0;
-    if (disc.Row(y - y0 + disc.Half(), l, r)) lo[n] = x0 + l, hi[n++] = x0 + r;
-    if (disc.Row(y - y1 + disc.Half(), l, r)) lo[n] = x1 + l, hi[n++] = x1 + r;
-    if (rect && y >= ry0 && y < ry1) lo[n] = rx0, hi[n++] = rx1 - 1;
-    if (poly && quad.Row(y, l, r)) lo[n] = l, hi[n++] = r;
+    if (disc_.Row(y - y0_ + disc_.Half(), l, r)) lo[n] = x0_ + l, hi[n++] = x0_ + r;
+    if (disc_.Row(y - y1_ + disc_.Half(), l, r)) lo[n] = x1_ + l, hi[n++] = x1_ + r;
+    if (rect_ && y >= ry0_ && y < ry1_) lo[n] = rx0_, hi[n++] = rx1_ - 1;
+    if (poly_ && quad_.Row(y, l, r)) lo[n] = l, hi[n++] = r;
     for (int i = 1; i < n; ++i) {  // sort by the left end
       for (int j = i; j > 0 && lo[j] < lo[j - 1]; --j) {
         std::swap(lo[j], lo[j - 1]);
@@ -780,9 +779,117 @@ TRect WideLine(Bitmap& bmp, i64 x0, i64 y0, i64 x1, i64 y1, i64 w, Op op) {
       i64 end = hi[i];
       int j = i + 1;
       for (; j < n && lo[j] <= end + 1; ++j) end = std::max(end, hi[j]);
-      paint.Span(y, lo[i], end, op);
+      emit(lo[i], end);
       i = j;
     }
+  }
+
+ private:
+  i64 x0_, y0_, x1_, y1_;
+  Disc disc_;
+  bool rect_ = false, poly_ = false;
+  i64 rx0_ = 0, rx1_ = 0, ry0_ = 0, ry1_ = 0;
+  Quad quad_;
+  i64 top_ = 0, bottom_ = 0;
+};
+
+// The rows of the last few short wide lines, relative to the line's start: a pen
+// draws its segments in a few directions and lengths again and again (a Koch
+// curve, a square), so their rows are kept, one span each, and only painted.
+// Lines whose rows are not one span each are not kept. Each thread has its own.
+class LineShapes {
+ public:
+  static constexpr i64 kMaxSize = 64;
+  struct Shape {
+    i64 Dx = 0, Dy = 0, W = 0;  // W == 0: unused
+    bool Kept = false;
+    i64 Top = 0;  // the first row, relative to the start
+    std::vector<std::pair<std::int32_t, std::int32_t>> Rows;  // [lo, hi] relative to the start
+    TRect Covered;                                            // relative to the start
+  };
+  static bool Holds(i64 dx, i64 dy, i64 w) {
+    return dx >= -kMaxSize && dx <= kMaxSize && dy >= -kMaxSize && dy <= kMaxSize && w <= kMaxSize;
+  }
+  const Shape& Get(i64 dx, i64 dy, i64 w) {
+    const std::size_t slot =
+        static_cast<std::size_t>((static_cast<u64>(dx + kMaxSize) * 131 +
+                                  static_cast<u64>(dy + kMaxSize) * 7 + static_cast<u64>(w)) %
+                                 kSlots);
+    Shape& s = slots_[slot];
+    if (s.W == w && s.Dx == dx && s.Dy == dy) return s;
+    s.Dx = dx;
+    s.Dy = dy;
+    s.W = w;
+    s.Kept = true;
+    s.Covered = TRect{};
+    const WideLineRows rows(0, 0, dx, dy, w);
+    s.Top = rows.Top();
+    s.Rows.assign(static_cast<std::size_t>(rows.Bottom() - rows.Top() + 1), {0, -1});
+    const auto c = [](i64 v) { return static_cast<std::int32_t>(v); };
+    for (i64 y = rows.Top(); y <= rows.Bottom(); ++y) {
+      int pieces = 0;
+      auto& row = s.Rows[static_cast<std::size_t>(y - rows.Top())];
+      rows.Row(y, [&](i64 lo, i64 hi) {
+        row = {c(lo), c(hi)};
+        ++pieces;
+        s.Covered = s.Covered.United({c(lo), c(y), c(hi + 1), c(y + 1)});
+      });
+      if (pieces > 1) s.Kept = false;
+    }
+    return s;
+  }
+
+ private:
+  static constexpr std::size_t kSlots = 256;
+  std::array<Shape, kSlots> slots_;
+};
+
+LineShapes& Lines() {
+  thread_local LineShapes cache;
+  return cache;
+}
+
+// A pen of width w >= 2 as the platform draws it: the segment's body, and a round
+// cap (Disc) at each end. A horizontal body covers columns [min x, max x) and rows
+// y - w/2 .. y - w/2 + w - 1, a vertical one the same turned; an oblique body is
+// the parallelogram whose corners lie the half-widths (w |dy| / len, w |dx| / len,
+// halved and rounded once, the wide half of (width + 1) / 2) to either side of the
+// ends, filled by the polygon rule. Each row's pieces are merged and painted once.
+TRect WideLine(Bitmap& bmp, i64 x0, i64 y0, i64 x1, i64 y1, i64 w, Op op) {
+  const i64 W = bmp.Width(), H = bmp.Height();
+  const i64 dx = x1 - x0, dy = y1 - y0;
+  if (LineShapes::Holds(dx, dy, w)) {
+    const LineShapes::Shape& shape = Lines().Get(dx, dy, w);
+    if (shape.Kept) {
+      if (shape.Covered.Empty()) return {};
+      const i64 top = y0 + shape.Top;
+      const bool whole = x0 + shape.Covered.Left >= 0 && x0 + shape.Covered.Right <= W &&
+                         top >= 0 && top + static_cast<i64>(shape.Rows.size()) <= H;
+      if (whole) {
+        std::uint32_t* line = bmp.Data() + top * W + x0;
+        for (const auto& [lo, hi] : shape.Rows) {
+          if (lo <= hi) MixSpan(line + lo, hi - lo + 1, op);
+          line += W;
+        }
+        const auto c = [](i64 v) { return static_cast<std::int32_t>(v); };
+        return {c(x0 + shape.Covered.Left), c(y0 + shape.Covered.Top), c(x0 + shape.Covered.Right),
+                c(y0 + shape.Covered.Bottom)};
+      }
+      Painter paint(bmp);
+      const i64 first = std::max<i64>(top, 0);
+      const i64 last = std::min<i64>(top + static_cast<i64>(shape.Rows.size()), H) - 1;
+      for (i64 y = first; y <= last; ++y) {
+        const auto& [lo, hi] = shape.Rows[static_cast<std::size_t>(y - top)];
+        if (lo <= hi) paint.Span(y, x0 + lo, x0 + hi, op);
+      }
+      return paint.Dirty();
+    }
+  }
+  const WideLineRows rows(x0, y0, x1, y1, w);
+  const i64 first = std::max<i64>(rows.Top(), 0), last = std::min<i64>(rows.Bottom(), H - 1);
+  Painter paint(bmp);
+  for (i64 y = first; y <= last; ++y) {
+    rows.Row(y, [&](i64 lo, i64 hi) { paint.Span(y, lo, hi, op); });
   }
   return paint.Dirty();
 }
