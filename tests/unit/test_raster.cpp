@@ -668,8 +668,19 @@ TEST(WideLineArt, BodiesAndRoundCaps) {
     const TRect dirty = Line(b, c.x0, c.y0, c.x1, c.y1, c.width, kEdge);
     EXPECT_EQ(Art(b), c.art);
     ExpectDirtyCovers(Bitmap(12, 7, 0), b, dirty);
-    // The same line drawn back the other way covers the same pixels when it is
-    // symmetric (axis lines and single points).
+    // Moved by whole pixels, also partly off the picture, the line keeps its pixels
+    // where they show (short lines are painted from rows kept for their shape).
+    for (const int shift : {-4, 3, 9}) {
+      Bitmap moved(12, 7, 0);
+      Line(moved, c.x0 + shift, c.y0 - shift / 2, c.x1 + shift, c.y1 - shift / 2, c.width, kEdge);
+      for (int y = 0; y < 7; ++y) {
+        for (int x = 0; x < 12; ++x) {
+          const int sx = x - shift, sy = y + shift / 2;
+          const std::uint32_t want = sx >= 0 && sx < 12 && sy >= 0 && sy < 7 ? b.At(sx, sy) : 0;
+          ASSERT_EQ(moved.At(x, y), want) << "shift " << shift << " at " << x << "," << y;
+        }
+      }
+    }
   }
 }
 
