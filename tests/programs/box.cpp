@@ -1,6 +1,6 @@
-// A program that goes on after a message box. It draws a black frame 20 px inside
-// its client area, 5 px wide as the demonstration's field is (a reader of the
-// screen finds the client area by it), shows a box centred on the screen
+// A program that goes on after a message box. It draws a black frame 18 px inside
+// its client area, 5 px wide, where the demonstration's field has its band (a
+// reader of the screen finds the client area by it), shows a box centred on the screen
 // (MessageDlg), and once the box is dismissed prints READY and then every code
 // its keyboard buffer gains, one line each, until the window is double-clicked
 // or closed. Escape on the box dismisses only the box. The box comes 300 ms after
@@ -21,11 +21,11 @@ int main() {
   const int w = screen->GetWidth(), h = screen->GetHeight();
   pen->SetFillPattern(1);
   pen->SetColor(0);
-  pen->MoveTo(20, 20);
-  pen->DrawRectangle(w - 40, h - 40);
+  pen->MoveTo(18, 18);
+  pen->DrawRectangle(w - 36, h - 36);
   pen->SetErase();
-  pen->MoveTo(25, 25);
-  pen->DrawRectangle(w - 50, h - 50);
+  pen->MoveTo(23, 23);
+  pen->DrawRectangle(w - 46, h - 46);
   pen->SetNormal();
   if (std::getenv("KORVEL_BOX_AT_ONCE") == nullptr) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
