@@ -13,9 +13,10 @@
 #include "mKorvel.h"
 
 int main() {
+  Bildschirm* screen = nullptr;
   Buntstift* pen = nullptr;
-  std::thread maker([&pen] {
-    new Bildschirm();
+  std::thread maker([&screen, &pen] {
+    screen = new Bildschirm();
     pen = new Buntstift();
     pen->MoveTo(100, 100);
     pen->PenDown();
@@ -28,5 +29,7 @@ int main() {
   if (KeyBuffer->Buffer.empty()) std::printf("none");
   for (const char c : KeyBuffer->Buffer) std::printf("%02x", static_cast<unsigned char>(c));
   std::printf("\n");
+  pen->Release();
+  (void)screen;
   return 0;
 }

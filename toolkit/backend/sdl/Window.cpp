@@ -103,6 +103,15 @@ bool InitVideo(std::string& reason) {
     return true;
   }();
   (void)forkWatched;
+  // SDL keeps data per thread (its error text) and frees the calling thread's
+  // at SDL_Quit; a thread that opened the video system and ends before that
+  // (a screen made in a std::thread) has its own freed as it ends.
+  thread_local const struct ThreadData {
+    ~ThreadData() {
+      if (!ForkedChild()) SDL_TLSCleanup();
+    }
+  } threadData;
+  (void)threadData;
   g_programThread = SDL_ThreadID();
   g_videoReady = true;
   backend::Select(SDL_GetCurrentVideoDriver());
