@@ -187,6 +187,9 @@ Window::Window(TForm& form) : form_(form) {
     std::exit(1);
   }
   id_ = SDL_GetWindowID(window_);
+#ifdef __EMSCRIPTEN__
+  web::AttachCanvas(window_);
+#endif
   surface_.SetBackground(ToRgb(form.Color()));
   // A window takes several sizes before it settles (the program's, then the
   // window manager's): up to the largest display they all fit in the same memory,
@@ -200,6 +203,7 @@ Window::Window(TForm& form) : form_(form) {
 
 Window::~Window() {
 #ifdef __EMSCRIPTEN__
+  web::DetachCanvas();
   if (window_ != nullptr && g_videoReady) web::KeepLastPicture();
 #endif
   presenter_.reset();  // its thread ends before the window goes
