@@ -636,6 +636,28 @@ const cases = {
     }
   },
 
+  // The README's page for a student (readme.py built it with the README's
+  // commands): copied alone into an empty folder and opened from the disk, and
+  // served by korvel-serve, it draws its red star, and a double-click and OK end it.
+  async readme_page(ctx) {
+    const pages = [pathToFileURL(process.env.KORVEL_README_PAGE).href];
+    if (process.env.KORVEL_README_URL) pages.push(process.env.KORVEL_README_URL);
+    for (const page of pages) {
+      const tab = await ctx.open(page, W, H);
+      await h.until(tab, `the red star (${page})`, () => {
+        const d = document.getElementById('canvas').getContext('2d').getImageData(260, 195, 30, 10).data;
+        for (let i = 0; i < d.length; i += 4) if (d[i] > 150 && d[i + 1] < 80 && d[i + 2] < 80) return true;
+        return false;
+      }, 10000);
+      await h.doubleClick(tab, 600, 500);
+      const box = await h.messageBox(tab);
+      h.check(box.text === 'Beenden', `unexpected box ${JSON.stringify(box)}`);
+      await tab.keyboard.press('Enter');
+      h.check((await h.exitCode(tab)) === 0, `${page}: exit code is not 0`);
+      await tab.close();
+    }
+  },
+
   // A program built against the installed package (install.sh): its page
   // draws and ends by itself with exit code 0.
   async installed(ctx) {
