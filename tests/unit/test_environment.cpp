@@ -34,7 +34,7 @@
 #include "support/Env.h"
 #include "support/Harness.h"
 #include "toolkit/TestHooks.h"
-#include "toolkit/sdl/Inject.h"
+#include "toolkit/backend/sdl/Inject.h"
 #ifndef _WIN32
 #include "unit/ChildProcess.h"
 #endif
@@ -67,8 +67,8 @@ TEST(NoDisplayDeathTest, ANamedDriverThatIsMissingIsRefusedWithExitCodeOne) {
 // with the test runner too. Started with its output discarded.
 class Server {
  public:
-  Server(std::vector<std::string> argv, const std::vector<std::pair<std::string, std::string>>& env,
-         int keepFd = -1) {
+  Server(std::vector<std::string> argv,
+         const std::vector<std::pair<std::string, std::string> >& env, int keepFd = -1) {
     pid_ = fork();
     if (pid_ < 0) std::abort();
     if (pid_ == 0) {
@@ -124,14 +124,14 @@ const std::string kRefusal = "korvel: cannot open a window: no display could be 
 
 struct Environment {
   const char* Name;
-  std::vector<std::pair<std::string, std::string>> Set;  // "{runtime}" is a private directory
-  std::vector<std::string> Expected;                     // in the message
+  std::vector<std::pair<std::string, std::string> > Set;  // "{runtime}" is a private directory
+  std::vector<std::string> Expected;                      // in the message
 };
 
 // Runs `body` (which needs a display) in a child whose environment holds only
 // `set` of the display variables; no driver is forced. The child must end with
 // exit code 1 and one line: the refusal, naming what was looked at.
-void ExpectRefusal(const std::vector<std::pair<std::string, std::string>>& set,
+void ExpectRefusal(const std::vector<std::pair<std::string, std::string> >& set,
                    const std::vector<std::string>& expected, const std::function<void()>& body) {
   const child::Result r = child::Run(
       [&] {
@@ -208,7 +208,7 @@ TEST(NoDisplay, EveryEnvironmentWithoutADisplayIsRefusedWithItsReason) {
   };
   for (const Environment& c : cases) {
     SCOPED_TRACE(c.Name);
-    std::vector<std::pair<std::string, std::string>> set;
+    std::vector<std::pair<std::string, std::string> > set;
     for (const auto& [k, v] : c.Set) set.emplace_back(k, Fill(v, runtime.Path));
     std::vector<std::string> expected;
     for (const std::string& e : c.Expected) expected.push_back(Fill(e, runtime.Path));
@@ -280,8 +280,8 @@ TEST(NoDisplay, ACompositorWithoutASeatIsRefusedNotACrash) {
   ASSERT_TRUE(std::filesystem::exists(socketPath)) << "weston made no socket within 10 s";
   for (const char* driver : {"", "wayland"}) {
     SCOPED_TRACE(std::string("SDL_VIDEODRIVER=") + driver);
-    std::vector<std::pair<std::string, std::string>> set = {{"XDG_RUNTIME_DIR", runtime.Path},
-                                                            {"WAYLAND_DISPLAY", "korvel-headless"}};
+    std::vector<std::pair<std::string, std::string> > set = {
+        {"XDG_RUNTIME_DIR", runtime.Path}, {"WAYLAND_DISPLAY", "korvel-headless"}};
     if (*driver != '\0') set.emplace_back("SDL_VIDEODRIVER", driver);
     ExpectRefusal(set, {"the compositor at " + socketPath + " offers no wl_seat"},
                   [] { new Bildschirm(); });

@@ -156,11 +156,4 @@ class CapturedStderr {
 bool PrepareProcessBarrier();
 bool ProcessBarrier();
 
-// The connection to the display broke. Must not return.
-using DisplayLostHandler = int (*)(void*);
-// On the X11 video driver, makes `onLost` what runs when the connection to the X
-// server breaks, instead of Xlib's own handler (which ends the process from inside
-// whatever call noticed). Does nothing for other drivers and on Windows.
-void WatchDisplayConnection(const char* videoDriver, DisplayLostHandler onLost);
-
 }  // namespace tk::platform

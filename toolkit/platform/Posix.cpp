@@ -227,14 +227,4 @@ bool ProcessBarrier() {
 #endif
 }
 
-void WatchDisplayConnection(const char* videoDriver, DisplayLostHandler onLost) {
-  if (videoDriver == nullptr || std::strcmp(videoDriver, "x11") != 0) return;
-  // SDL loaded Xlib; take its handler setter from the library already in memory.
-  using SetHandler = DisplayLostHandler (*)(DisplayLostHandler);
-  if (auto set =
-          reinterpret_cast<SetHandler>(LibrarySymbol("libX11.so.6", "XSetIOErrorHandler", false))) {
-    set(onLost);
-  }
-}
-
 }  // namespace tk::platform

@@ -186,7 +186,4 @@ bool ProcessBarrier() {
   return VirtualProtect(g_barrierPage, 1, PAGE_NOACCESS, &old) != 0;
 }
 
-// Windows has no X11 connection to lose.
-void WatchDisplayConnection(const char*, DisplayLostHandler) {}
-
 }  // namespace tk::platform
