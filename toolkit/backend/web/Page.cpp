@@ -127,6 +127,15 @@ EM_JS(void, korvel_listen_typing, (int backspace, int enter), {
       c.addEventListener('mousedown', k.focus);
       c.addEventListener('touchend', k.focus);
     }
+    // Keys an input method takes (keyCode 229, or pressed during a composition:
+    // its letters, the Backspace that edits it, the Enter that commits it) are
+    // its own: they never reach SDL's handlers, which would take them for the
+    // keys themselves. What the method makes of them comes as text.
+    var methodsKey = function(e) {
+      if (e.isComposing || e.keyCode === 229) e.stopImmediatePropagation();
+    };
+    window.addEventListener('keydown', methodsKey, true);
+    window.addEventListener('keyup', methodsKey, true);
   }
   k.on = true;
   k.focus();
