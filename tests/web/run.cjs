@@ -446,9 +446,21 @@ const cases = {
       }, [...bytes, 16, 9, 26]],
       ['a composition', async (tab) => {
         const cdp = await tab.createCDPSession();
+        // The keys the input method takes come as keyCode 229 (a Backspace
+        // that edits the composition among them): they are the method's.
+        const methodsKey = async (code, key) => {
+          for (const type of ['rawKeyDown', 'keyUp']) {
+            await cdp.send('Input.dispatchKeyEvent', { type, windowsVirtualKeyCode: 229, nativeVirtualKeyCode: 229, code, key });
+          }
+        };
         for (let i = 1; i <= text.length; ++i) {
+          await methodsKey(`Key${text[i - 1].toUpperCase()}`, 'Process');
           await cdp.send('Input.imeSetComposition', { text: text.slice(0, i), selectionStart: i, selectionEnd: i });
         }
+        await methodsKey('Backspace', 'Process');
+        await cdp.send('Input.imeSetComposition', { text: text.slice(0, -1), selectionStart: text.length - 1, selectionEnd: text.length - 1 });
+        await methodsKey('Enter', 'Process');
+        await cdp.send('Input.imeSetComposition', { text, selectionStart: text.length, selectionEnd: text.length });
         await cdp.send('Input.insertText', { text });
       }, bytes],
       ['an on-screen keyboard', async (tab) => {
