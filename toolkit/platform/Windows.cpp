@@ -150,6 +150,7 @@ void* MapSharedMemory(std::size_t, int& fd) {
 void UnmapSharedMemory(void*, std::size_t) {}
 void CloseFile(int) {}
 bool IsSocket(const std::string&) { return false; }
+void KeepStandardStreamsOpen() {}
 
 // The drivers that print their reasons on standard error are X11's and
 // Wayland's: nothing to capture here.

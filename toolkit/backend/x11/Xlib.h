@@ -13,6 +13,7 @@ namespace tk::x11 {
   X(XCloseDisplay)               \
   X(XDisplayString)              \
   X(XConnectionNumber)           \
+  X(XScreenCount)                \
   X(XSetIOErrorHandler)          \
   X(XGetWindowAttributes)        \
   X(XSetWindowBackground)        \
