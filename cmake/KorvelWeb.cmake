@@ -51,15 +51,23 @@ set(KORVEL_WEB_PRE_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/korvel-pre.js)
 # no debug information, as the library's own Release pages are made. These come
 # after the build type's own flags, so they win.
 set(KORVEL_WEB_PAGE_LINK_OPTIONS -O3 -g0)
+# The licences of what a page's program holds (this library, SDL2, emscripten's
+# runtime), one file that goes beside every page; the page names it. The
+# project's own build writes it
+# (KORVEL_WEB_NOTICES set before this file), the installed package has it
+# beside this file.
+if(NOT KORVEL_WEB_NOTICES)
+  set(KORVEL_WEB_NOTICES ${CMAKE_CURRENT_LIST_DIR}/korvel-notices.txt)
+endif()
 
 # korvel_web_page(TARGET [SEPARATE_FILES])
 # Makes TARGET.html from the page template: the program's canvas fills the
 # page. By default the page is one file that holds the whole program (its
 # script, and its WebAssembly as text), which works opened from the disk, as a
-# mail's attachment, or from any web server. With SEPARATE_FILES the page loads
-# TARGET.js, which fetches TARGET.wasm: three files, for a web server only. The
-# page is written after each link (TARGET.js and TARGET.wasm stay beside it
-# either way).
+# mail's attachment, or from any web server. With SEPARATE_FILES
+# the page loads TARGET.js, which fetches TARGET.wasm: three files, for a web
+# server only. The page is written after each link (TARGET.js and TARGET.wasm
+# stay beside it either way), and korvel-notices.txt is put beside it.
 function(korvel_web_page target)
   cmake_parse_arguments(PARSE_ARGV 1 KORVEL_PAGE "SEPARATE_FILES" "" "")
   if(KORVEL_PAGE_UNPARSED_ARGUMENTS)
@@ -82,7 +90,9 @@ function(korvel_web_page target)
     COMMAND ${CMAKE_COMMAND} -DTEMPLATE=${KORVEL_WEB_PAGE_TEMPLATE} -DSINGLE=${single}
             -DSCRIPT=$<TARGET_FILE:${target}> -DWASM=${dir}/${base}.wasm -DPAGE=${dir}/${base}.html
             -P ${KORVEL_WEB_PAGE_SCRIPT}
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${KORVEL_WEB_NOTICES}
+            $<TARGET_FILE_DIR:${target}>/korvel-notices.txt
     VERBATIM)
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${KORVEL_WEB_PAGE_TEMPLATE}
-    ${KORVEL_WEB_MAIN_SCRIPT} ${KORVEL_WEB_PRE_SCRIPT} ${KORVEL_WEB_PAGE_SCRIPT})
+    ${KORVEL_WEB_MAIN_SCRIPT} ${KORVEL_WEB_PRE_SCRIPT} ${KORVEL_WEB_PAGE_SCRIPT} ${KORVEL_WEB_NOTICES})
 endfunction()

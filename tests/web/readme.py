@@ -5,9 +5,10 @@ The browser section's shell blocks marked for web_readme run in order, with a
 HOME of their own: the install in a folder standing for the clone (its
 build-web/ is this build), the build in the document's folder, where the
 blocks before them wrote star/star.cpp and star/CMakeLists.txt. Then the page
-must be under 300 KB compressed (gzip -9), draw and end when copied alone into
-an empty folder and opened from the disk, and do the same served by the
-README's korvel-serve command (run in the background, read for its address).
+must be under 300 KB compressed (gzip -9), and draw and end
+when copied alone into an empty folder and opened from the disk, and do the
+same served by the README's korvel-serve command (run in the background, read
+for its address).
 
   readme.py SOURCE_DIR BUILD_DIR
 """
