@@ -73,19 +73,23 @@ def main():
         if r.returncode != 1 or f"cannot serve on 127.0.0.1:{port}" not in r.stderr:
             failures.append(f"port {port} taken: exit {r.returncode}, said {r.stdout}{r.stderr}")
         busy.close()
+        # (When something else holds 8000 it may let go of it at any moment: the
+        # case needs this test to hold it, and is left out otherwise.)
+        taken = socket.socket()
         try:
-            taken = socket.socket()
             taken.bind(("127.0.0.1", 8000))
             taken.listen()
         except OSError:
-            taken = None  # something of the machine's holds 8000: as good
-        try:
-            p, url, said = start(serve, "pages", cwd=tmp)
-            stop(p)
-            if url.endswith(":8000/") or not any("8000 is taken" in line for line in said):
-                failures.append(f"port 8000 taken: served on {url}, said {''.join(said)}")
-        finally:
-            if taken is not None:
+            print("port 8000 is another's: the case of a taken default port is left out")
+            taken.close()
+            taken = None
+        if taken is not None:
+            try:
+                p, url, said = start(serve, "pages", cwd=tmp)
+                stop(p)
+                if url.endswith(":8000/") or not any("8000 is taken" in line for line in said):
+                    failures.append(f"port 8000 taken: served on {url}, said {''.join(said)}")
+            finally:
                 taken.close()
 
         # What is not a folder or a port.
