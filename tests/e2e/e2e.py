@@ -750,8 +750,10 @@ def run_case(name, demo, artifacts, limit, programs=None, probe=None, wine=False
             if not programs:
                 print(f"FAIL {name}: needs --programs (the directory of the test programs)")
                 return False
-            options["program"] = os.path.join(programs, options["program"] +
-                                              (".exe" if wine else ""))
+            program = options["program"]
+            if wine and not program.endswith(".exe"):
+                program += ".exe"
+            options["program"] = os.path.join(programs, program)
         s = SESSION(demo, work, wine=wine, **options)
         started = time.monotonic()
         # The whole case, diagnostics included, has a time limit of its own,
