@@ -1055,7 +1055,7 @@ class EllipseFigure {
         edge.Add(vx0, vx1);
       }
       if (pen_ <= kExactPen && !(edge.Count() == 1 && edge.Lo(0) <= vx0 && edge.Hi(0) >= vx1)) {
-        AddDiagonals(y, edge);
+        AddDiagonals(y, edge, vx0, vx1);
       }
     }
     i64 inset = 0;
@@ -1071,13 +1071,15 @@ class EllipseFigure {
   // right); a diagonal step of the walk between rows m and m + 1 at k is a diagonal
   // step of the path in each quarter, whose body is a small parallelogram.
   static constexpr i64 kDirX[4] = {-1, -1, 1, 1}, kDirY[4] = {-1, 1, 1, -1};
-  void AddDiagonals(i64 y, RowSpans& edge) const {
+  // Only their columns within vx0..vx1 are added.
+  void AddDiagonals(i64 y, RowSpans& edge, i64 vx0, i64 vx1) const {
     const i64 reach = bodyReach_, a = w_ - 1, mid = h_ / 2, last = rows_.LastStep();
     const auto body = [&](int d, i64 sx, i64 sy) {
       const i64 r = y - sy;
       if (r < -bodyReach_ || r > bodyReach_) return;
       const auto& [l, h] = bodyRows_[d][static_cast<std::size_t>(r + bodyReach_)];
-      if (l <= h) edge.Add(sx + l, sx + h);
+      const i64 from = std::max(sx + l, vx0), to = std::min(sx + h, vx1);
+      if (l <= h && from <= to) edge.Add(from, to);
     };
     const auto visit = [&](i64 mFirst, i64 mLast, bool bottom) {
       mFirst = std::max<i64>(mFirst, 0);
@@ -1154,10 +1156,16 @@ class EllipseFigure {
     if (i0 == i1) {
       i64 l = 0, r = 0, k0 = 0, k1 = 0;
       if (!disc_.Row(y - ya + half, l, r) || !rows_.Outline(ya, k0, k1)) return false;
-      edge.Add(k0 + l, k1 + r);
-      edge.Add(a - k1 + l, a - k0 + r);
-      known.Add(k0 + l, k1 + r);
-      known.Add(a - k1 + l, a - k0 + r);
+      // Only the wanted columns of the pieces: the rest would merely crowd the row.
+      const auto add = [&](i64 from, i64 to) {
+        from = std::max(from, vx0);
+        to = std::min(to, vx1);
+        if (from > to) return;
+        edge.Add(from, to);
+        known.Add(from, to);
+      };
+      add(k0 + l, k1 + r);
+      add(a - k1 + l, a - k0 + r);
       return known.Lo <= vx0 && known.Hi >= vx1;
     }
     // The walk's rows of ya..yb: its k grows away from the middle rows.
