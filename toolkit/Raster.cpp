@@ -656,13 +656,35 @@ class Disc {
       inset = (*table_)[static_cast<std::size_t>(i)];
       return inset >= 0;
     }
-    if (w_ < kBigFigure) {
-      if (!bigRows_) bigRows_.emplace(w_, w_);
-      return bigRows_->Shape(i, inset);
+    // Wider discs solve their rows as asked, and keep the last few thousand: a
+    // wide ellipse asks for the same rows again every stride rows.
+    if (solved_.empty()) {
+      std::size_t n = 1;
+      while (n < kSolved && n < static_cast<std::size_t>(w_)) n *= 2;
+      solved_.assign(n, Solved{});
     }
-    if (!hugeRows_) hugeRows_.emplace(w_, w_);
-    return hugeRows_->Shape(i, inset);
+    Solved& kept = solved_[static_cast<std::size_t>(i) & (solved_.size() - 1)];
+    if (kept.Row != i) {
+      kept.Row = i;
+      i64 found = 0;
+      bool has = false;
+      if (w_ < kBigFigure) {
+        if (!bigRows_) bigRows_.emplace(w_, w_);
+        has = bigRows_->Shape(i, found);
+      } else {
+        if (!hugeRows_) hugeRows_.emplace(w_, w_);
+        has = hugeRows_->Shape(i, found);
+      }
+      kept.Inset = has ? found : -1;
+    }
+    inset = kept.Inset;
+    return inset >= 0;
   }
+  struct Solved {
+    i64 Row = -1, Inset = -1;
+  };
+  static constexpr std::size_t kSolved = std::size_t{1} << 14;
+  mutable std::vector<Solved> solved_;
   i64 w_, half_;
   const std::vector<std::int32_t>* table_ = nullptr;
   mutable std::optional<EllipseRowsOf<Big>> bigRows_;
@@ -1084,6 +1106,14 @@ class EllipseFigure {
     const auto visit = [&](i64 mFirst, i64 mLast, bool bottom) {
       mFirst = std::max<i64>(mFirst, 0);
       mLast = std::min<i64>(mLast, last - 1);
+      if (mFirst > mLast) return;
+      // The steps' columns lie within [k first, k last + 1] (and their mirror), the
+      // bodies within a pen of them: none of them may reach the wanted columns.
+      const i64 kLo = rows_.StepOut(mFirst), kHi = rows_.StepOut(mLast) + 1;
+      if ((kLo - pen_ > vx1 || kHi + pen_ < vx0) &&
+          (a - kHi - pen_ > vx1 || a - kLo + pen_ < vx0)) {
+        return;
+      }
       for (i64 m = mFirst; m <= mLast; ++m) {
         const i64 k = rows_.StepOut(m);
         if (rows_.StepIn(m + 1) != k + 1) continue;
@@ -1149,10 +1179,18 @@ class EllipseFigure {
       }
     }
   };
+  static constexpr i64 kLeaves = 8;
   bool Search(i64 y, i64 lo, i64 hi, i64 i0, i64 i1, i64 vx0, i64 vx1, RowSpans& edge,
               Known& known) const {
     const i64 ya = Sample(lo, hi, i0), yb = Sample(lo, hi, i1);
     const i64 half = disc_.Half(), a = w_ - 1, wide = pen_ - 1 - half;
+    // A few samples of a tabled disc: each on its own, cheaper than their bounds.
+    if (i0 < i1 && i1 - i0 < kLeaves && pen_ <= kExactPen) {
+      for (i64 i = i0; i <= i1; ++i) {
+        if (Search(y, lo, hi, i, i, vx0, vx1, edge, known)) return true;
+      }
+      return false;
+    }
     if (i0 == i1) {
       i64 l = 0, r = 0, k0 = 0, k1 = 0;
       if (!disc_.Row(y - ya + half, l, r) || !rows_.Outline(ya, k0, k1)) return false;
