@@ -30,7 +30,9 @@ void Presenter::Wake() {
   wake_.notify_one();
 }
 
-Presenter::~Presenter() {
+Presenter::~Presenter() { Stop(); }
+
+void Presenter::Stop() {
   stop_.store(true);
   Wake();
   // A lost display ends the process from whichever thread noticed it, this one

@@ -137,7 +137,10 @@ Window::Window(TForm& form) : form_(form) {
 
 Window::~Window() {
   if (window_ != nullptr && g_videoReady) backend::Current().FormWindowClosing();
-  presenter_.reset();  // its thread ends before the window goes
+  // The presenter's thread ends before the window goes, and before the pointer
+  // to it does: until it has ended it may be presenting (through presenter_).
+  if (presenter_ != nullptr) presenter_->Stop();
+  presenter_.reset();
   if (window_ != nullptr && g_videoReady) DestroyWindow(window_);
 }
 
@@ -452,6 +455,13 @@ bool Window::MaybePresent(std::int64_t nowNs, std::int64_t* leftNs) {
 }  // namespace tk::sdl
 
 namespace tk::hooks {
-PresentStats GetPresentStats() { return sdl::g_stats; }
-void ResetPresentStats() { sdl::g_stats = {}; }
+// Under the lock: the presenter thread counts its presents too.
+PresentStats GetPresentStats() {
+  const detail::ToolkitLock::Entry entry;
+  return sdl::g_stats;
+}
+void ResetPresentStats() {
+  const detail::ToolkitLock::Entry entry;
+  sdl::g_stats = {};
+}
 }  // namespace tk::hooks
