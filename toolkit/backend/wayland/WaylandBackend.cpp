@@ -53,7 +53,7 @@ bool RunOverlayBox(const sdl::BoxRequest& request, const sdl::BoxPicture& box, s
   // Until the compositor gives the overlay a buffer: again at every turn.
   bool shown = overlay->Present(bmp, bmp.Bounds(), w, h);
 
-  bool pressedOnButton = false;
+  sdl::BoxDismissal dismissal(button);
   bool done = false;
   while (!done) {
     SDL_PumpEvents();
@@ -65,17 +65,12 @@ bool RunOverlayBox(const sdl::BoxRequest& request, const sdl::BoxPicture& box, s
       continue;
     }
     switch (e.type) {
-      case SDL_KEYDOWN: done = sdl::DismissesTheBox(e.key.keysym.sym); break;
+      case SDL_KEYDOWN: done = dismissal.Key(e.key.keysym.sym); break;
       case SDL_MOUSEBUTTONDOWN:
-        if (e.button.button == SDL_BUTTON_LEFT) {
-          pressedOnButton = sdl::Inside(button, e.button.x, e.button.y);
-        }
+        dismissal.Press(e.button.button == SDL_BUTTON_LEFT, e.button.x, e.button.y);
         break;
       case SDL_MOUSEBUTTONUP:
-        if (e.button.button == SDL_BUTTON_LEFT) {
-          done = pressedOnButton && sdl::Inside(button, e.button.x, e.button.y);
-          pressedOnButton = false;
-        }
+        done = dismissal.Release(e.button.button == SDL_BUTTON_LEFT, e.button.x, e.button.y);
         break;
       case SDL_WINDOWEVENT: sdl::DispatchWhileModal(e); break;
       default: break;  // the form's input and quit requests wait for nobody: dropped
