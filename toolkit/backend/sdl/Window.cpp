@@ -16,6 +16,7 @@
 #include "toolkit/TestHooks.h"
 #include "toolkit/ToolkitLock.h"
 #include "toolkit/backend/Backend.h"
+#include "toolkit/backend/PumpTiming.h"
 #include "toolkit/backend/sdl/Events.h"
 #include "toolkit/backend/sdl/Presenter.h"
 #include "toolkit/backend/sdl/VideoDriver.h"
@@ -61,7 +62,7 @@ std::atomic<SDL_threadID> g_programThread{0};
 
 int OnDisplayLost(void*) { EndForLostDisplay(); }
 
-constexpr std::int64_t kFrameNs = 16'666'667;  // one frame of a 60 Hz display
+constexpr std::int64_t kFrameNs = backend::PumpTiming::kFrameNs;
 }  // namespace
 
 bool InitVideo(std::string& reason) {

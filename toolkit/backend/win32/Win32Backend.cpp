@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "toolkit/backend/Backend.h"
+#include "toolkit/backend/PumpTiming.h"
 #include "toolkit/backend/win32/Win32Output.h"
 #include "toolkit/platform/Platform.h"
 
@@ -22,23 +23,10 @@ class Win32 final : public Backend {
     return sdl::StartWin32Output(window);
   }
 
-  // The pump's clock moves every 0.75 ms here. At such a step the pump only
-  // looks whether the thread's queue holds anything; SDL's whole pass over the
-  // queue (which also keeps the keyboard state in line) comes when there is,
-  // when asked, or when kFullPumpEveryNs has passed since the last one, unless
-  // a wait has just seen the queue empty (a wait loop then costs one wait per
-  // round and nothing more).
+  // SDL's pass over the thread's queue, when PumpTiming's QueueGate says.
   bool PassDue(const timespec& now, bool ask) override {
     const std::int64_t ns = static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-    if (queueSeenEmpty_) {
-      queueSeenEmpty_ = false;
-      return false;
-    }
-    if (!ask && ns - lastFullPumpNs_ < kFullPumpEveryNs && !platform::WindowMessagesWaiting()) {
-      return false;
-    }
-    lastFullPumpNs_ = ns;
-    return true;
+    return gate_.PassDue(ns, ask, [] { return platform::WindowMessagesWaiting(); });
   }
 
   // On the thread's queue, which under Wine also takes in what the X server
@@ -46,18 +34,16 @@ class Win32 final : public Backend {
   // after: several calls to Wine's server each time).
   bool WaitForInput(std::int64_t timeoutNs) override {
     const bool arrived = platform::WaitForWindowMessages(timeoutNs);
-    queueSeenEmpty_ = !arrived;  // then the wait was the look
+    gate_.WaitEnded(arrived);  // an empty queue: the wait was the look
     return arrived;
   }
   // A wait on a Windows thread's queue returns at once for what the queue
   // holds already.
   bool LooksBeforeWait() const override { return false; }
-  void WaitHandled() override { queueSeenEmpty_ = false; }
+  void WaitHandled() override { gate_.WaitHandled(); }
 
  private:
-  static constexpr std::int64_t kFullPumpEveryNs = 16'000'000;
-  std::int64_t lastFullPumpNs_ = INT64_MIN / 2;
-  bool queueSeenEmpty_ = false;  // a wait has just found the thread's queue empty
+  QueueGate gate_;
 };
 
 }  // namespace
