@@ -5,6 +5,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "toolkit/backend/Backend.h"
 #include "toolkit/backend/PumpTiming.h"
@@ -15,13 +18,37 @@ namespace tk::backend {
 
 namespace {
 
+// The presenter's output, borrowed from the window's own (the backend keeps it).
+class Borrowed final : public HelperOutput {
+ public:
+  explicit Borrowed(HelperOutput& output) : output_(output) {}
+  bool Put(const Bitmap& picture, const TRect& part) override { return output_.Put(picture, part); }
+
+ private:
+  HelperOutput& output_;
+};
+
 class Win32 final : public Backend {
  public:
   bool Serves(const char* driver) const override { return std::strcmp(driver, "windows") == 0; }
 
-  std::unique_ptr<HelperOutput> StartHelperOutput(sdl::Window&, SDL_Window* window) override {
-    return sdl::StartWin32Output(window);
+  // One present path for both threads: the window's Win32Output. SDL's window
+  // surface only for a window without a handle.
+  bool Present(SDL_Window* window, const Bitmap& picture, const TRect& part) override {
+    HelperOutput* output = OutputOf(window);
+    if (output == nullptr) return Backend::Present(window, picture, part);
+    const TRect r = part.Intersected(picture.Bounds());
+    return r.Empty() || sdl::PutFromProgram(*output, picture, r);
   }
+  std::unique_ptr<HelperOutput> StartHelperOutput(sdl::Window&, SDL_Window* window) override {
+    HelperOutput* output = OutputOf(window);
+    if (output == nullptr) return nullptr;
+    return std::make_unique<Borrowed>(*output);
+  }
+  void WindowGone(SDL_Window* window) override {
+    std::erase_if(outputs_, [window](const auto& entry) { return entry.first == window; });
+  }
+  void Closing() override { outputs_.clear(); }
 
   // SDL's pass over the thread's queue, when PumpTiming's QueueGate says.
   bool PassDue(const timespec& now, bool ask) override {
@@ -43,7 +70,19 @@ class Win32 final : public Backend {
   void WaitHandled() override { gate_.WaitHandled(); }
 
  private:
+  // The window's output, made at its first present (or null, once).
+  HelperOutput* OutputOf(SDL_Window* window) {
+    for (const auto& [w, output] : outputs_) {
+      if (w == window) return output.get();
+    }
+    outputs_.emplace_back(window, sdl::StartWin32Output(window));
+    return outputs_.back().second.get();
+  }
+
   QueueGate gate_;
+  // Made and dropped by the program's thread only, before the window's
+  // presenter starts and after it has ended.
+  std::vector<std::pair<SDL_Window*, std::unique_ptr<HelperOutput>>> outputs_;
 };
 
 }  // namespace
