@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <utility>
 
 #include <cstdint>
@@ -223,6 +224,53 @@ TEST(NoDisplay, APenBeforeTheWindowCannotShowItsBoxAndSaysWhy) {
   ExpectRefusal({}, {"x11: DISPLAY is not set"}, [] { new Buntstift(); });
 }
 
+// Starts Xvfb on a free display (-displayfd) with `extra` arguments and gives its
+// display name, ":N"; empty when it gave none within 10 s.
+std::string StartXvfb(std::unique_ptr<Server>& server, const std::vector<std::string>& extra) {
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) return "";
+  std::vector<std::string> argv = {"Xvfb",      "-displayfd", std::to_string(pipeFds[1]),
+                                   "-nolisten", "tcp",        "-screen",
+                                   "0",         "320x240x24"};
+  argv.insert(argv.end(), extra.begin(), extra.end());
+  server = std::make_unique<Server>(argv, std::vector<std::pair<std::string, std::string> >{},
+                                    pipeFds[1]);
+  close(pipeFds[1]);
+  std::string number;
+  pollfd p{pipeFds[0], POLLIN, 0};
+  while (number.find('\n') == std::string::npos && poll(&p, 1, 10'000) == 1) {
+    char buf[16];
+    const ssize_t n = read(pipeFds[0], buf, sizeof buf);
+    if (n <= 0) break;
+    number.append(buf, static_cast<std::size_t>(n));
+  }
+  close(pipeFds[0]);
+  if (number.find('\n') == std::string::npos) return "";
+  return ":" + number.substr(0, number.find('\n'));
+}
+
+// A display name whose screen the server lacks: the reason is the screen, not
+// a server that refused.
+TEST(NoDisplay, AScreenTheServerLacksIsNamed) {
+  if (ScreenForm != nullptr) GTEST_SKIP() << "needs a process of its own";
+  // -noreset: an X server whose last client leaves resets, and refuses the
+  // connections that come meanwhile; the refused first try is its only client
+  // here (a desktop's server has others and stays up).
+  std::unique_ptr<Server> x;
+  const std::string display = StartXvfb(x, {"-noreset"});
+  ASSERT_FALSE(display.empty()) << "Xvfb gave no display within 10 s";
+  ExpectRefusal({{"DISPLAY", display + ".5"}},
+                {"x11: DISPLAY=" + display + ".5 names screen 5, which the X server at " + display +
+                 " lacks (it has screen 0 alone)"},
+                [] { new Bildschirm(); });
+  // A server of two screens says so; its second screen opens.
+  std::unique_ptr<Server> two;
+  const std::string twoScreens = StartXvfb(two, {"-noreset", "-screen", "1", "320x240x24"});
+  ASSERT_FALSE(twoScreens.empty()) << "Xvfb gave no display within 10 s";
+  ExpectRefusal({{"DISPLAY", twoScreens + ".2"}}, {"(it has screens 0 to 1)"},
+                [] { new Bildschirm(); });
+}
+
 // An X server that only lets in clients with its cookie; the child has none.
 TEST(NoDisplay, AnXServerRefusingTheConnectionIsAReasonNotAHang) {
   if (ScreenForm != nullptr) GTEST_SKIP() << "needs a process of its own";
@@ -242,23 +290,9 @@ TEST(NoDisplay, AnXServerRefusingTheConnectionIsAReasonNotAHang) {
   field(std::string("0123456789abcdef"));
   std::ofstream(dir.Path + "/auth", std::ios::binary) << entry;
 
-  int pipeFds[2];
-  ASSERT_EQ(pipe(pipeFds), 0);
-  Server x({"Xvfb", "-displayfd", std::to_string(pipeFds[1]), "-auth", dir.Path + "/auth",
-            "-nolisten", "tcp", "-screen", "0", "320x240x24"},
-           {}, pipeFds[1]);
-  close(pipeFds[1]);
-  std::string number;
-  pollfd p{pipeFds[0], POLLIN, 0};
-  while (number.find('\n') == std::string::npos && poll(&p, 1, 10'000) == 1) {
-    char buf[16];
-    const ssize_t n = read(pipeFds[0], buf, sizeof buf);
-    if (n <= 0) break;
-    number.append(buf, static_cast<std::size_t>(n));
-  }
-  close(pipeFds[0]);
-  ASSERT_NE(number.find('\n'), std::string::npos) << "Xvfb gave no display within 10 s";
-  const std::string display = ":" + number.substr(0, number.find('\n'));
+  std::unique_ptr<Server> x;
+  const std::string display = StartXvfb(x, {"-auth", dir.Path + "/auth"});
+  ASSERT_FALSE(display.empty()) << "Xvfb gave no display within 10 s";
   ExpectRefusal(
       {{"DISPLAY", display}, {"HOME", dir.Path}},
       {"x11: no X server accepted a connection to DISPLAY=" + display + " (Authorization required"},

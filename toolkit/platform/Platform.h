@@ -138,6 +138,13 @@ void DetachSegment(void* memory);
 // Whether `path` names a Unix domain socket (a compositor's).
 bool IsSocket(const std::string& path);
 
+// Opens the null device on whichever of the standard input, output and error
+// descriptors (0, 1, 2) is closed. Called before any display connection opens:
+// a program started with them closed would otherwise get its display socket as
+// descriptor 1 or 2, and every printf or warning would go into the display's
+// protocol stream. Nothing where the system has no such descriptors (Windows).
+void KeepStandardStreamsOpen();
+
 // Standard error redirected into a temporary file while it lives (a display
 // library prints its reasons there while a driver starts, and those belong in
 // the toolkit's one message). Where that cannot be done, nothing is captured.

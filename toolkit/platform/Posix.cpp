@@ -1,5 +1,6 @@
 // The platform part on POSIX systems: Linux, and by design macOS (untested).
 #include <dlfcn.h>
+#include <fcntl.h>
 #if defined(__linux__)
 #include <linux/membarrier.h>
 #include <sys/ipc.h>
@@ -245,6 +246,16 @@ void DetachSegment(void* memory) {
 bool IsSocket(const std::string& path) {
   struct stat st = {};
   return stat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+void KeepStandardStreamsOpen() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // open() takes the lowest free descriptor, which is this one; anything else
+    // it returns means another thread took it meanwhile: leave that alone.
+    const int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (opened >= 0 && opened != fd) close(opened);
+  }
 }
 
 bool PrepareProcessBarrier() {

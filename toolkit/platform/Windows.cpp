@@ -156,6 +156,7 @@ void* AttachSegment(std::size_t, int& id) {
 }
 void RemoveSegment(int) {}
 void DetachSegment(void*) {}
+void KeepStandardStreamsOpen() {}
 
 // The drivers that print their reasons on standard error are X11's and
 // Wayland's: nothing to capture here.

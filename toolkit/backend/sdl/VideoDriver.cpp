@@ -59,6 +59,8 @@ bool Start(const std::string& driver, std::string& why) {
 }  // namespace
 
 bool OpenVideo(std::string& reason) {
+  // Before any driver is tried: trying one opens a connection to its server.
+  platform::KeepStandardStreamsOpen();
   std::vector<std::string> drivers;
   const std::string named = Env("SDL_VIDEODRIVER");
   if (named.empty()) {

@@ -77,6 +77,33 @@ unsigned long Channel(std::uint32_t value, unsigned long mask) {
   return ((value * max + 127) / 255) << shift;
 }
 
+// Xlib refuses a display name whose screen the server lacks (":0.5" where the
+// server has screen 0 alone) as it refuses a server that is not there. When the
+// same name without its screen connects, that is the reason: the screen is
+// missing. Empty otherwise.
+std::string MissingScreen(const Xlib& x, const std::string& display) {
+  const std::size_t colon = display.rfind(':');
+  if (colon == std::string::npos) return "";
+  const std::size_t dot = display.find('.', colon);
+  if (dot == std::string::npos || dot + 1 == display.size()) return "";
+  const std::string server = display.substr(0, dot);
+  platform::CapturedStderr capture;  // what Xlib says of the second try is not news
+  ::Display* connection = x.XOpenDisplay(server.c_str());
+  (void)capture.Finish();
+  if (connection == nullptr) return "";
+  const int screens = x.XScreenCount(connection);
+  x.XCloseDisplay(connection);
+  std::string why = "DISPLAY=" + display + " names screen " + display.substr(dot + 1) +
+                    ", which the X server at " + server + " lacks";
+  if (screens > 0) {
+    why += " (it has " +
+           (screens == 1 ? std::string("screen 0 alone")
+                         : "screens 0 to " + std::to_string(screens - 1)) +
+           ")";
+  }
+  return why;
+}
+
 // The presenter's output, borrowed from the window's own (the backend keeps it).
 class Borrowed final : public HelperOutput {
  public:
@@ -107,8 +134,11 @@ class X11 final : public Backend {
     ::Display* connection = x->XOpenDisplay(nullptr);
     const std::string said = sdl::OneLine(capture.Finish());
     if (connection == nullptr) {
-      why = std::string("no X server accepted a connection to DISPLAY=") + display +
-            (said.empty() ? "" : " (" + said + ")");
+      why = MissingScreen(*x, display);
+      if (why.empty()) {
+        why = std::string("no X server accepted a connection to DISPLAY=") + display +
+              (said.empty() ? "" : " (" + said + ")");
+      }
       return false;
     }
     x->XCloseDisplay(connection);

@@ -15,6 +15,7 @@ namespace tk::x11 {
   X(XCloseDisplay)               \
   X(XDisplayString)              \
   X(XConnectionNumber)           \
+  X(XScreenCount)                \
   X(XSetIOErrorHandler)          \
   X(XSetErrorHandler)            \
   X(XGetWindowAttributes)        \
