@@ -24,10 +24,11 @@ class Win32Output final : public backend::HelperOutput {
   // and it tries again); the program's thread's present counts as made, as
   // through SDL's window surface.
   bool PutFrom(const Bitmap& picture, const TRect& part, bool fromHelper) {
-    // A device context from the cache, of the calling thread alone, released
-    // after each present (a DC is used by one thread at a time). The cache DC is
-    // clipped to the window's visible client area, as SDL's own is.
-    HDC dc = GetDCEx(window_, nullptr, DCX_CACHE);
+    // A DC is used by one thread at a time: the program's thread draws on the
+    // window's own DC (SDL's window class keeps one, CS_OWNDC: no call to the
+    // window server to get it), the presenter on one from the cache, of its
+    // thread alone. Both are clipped to the window's visible client area.
+    HDC dc = fromHelper ? GetDCEx(window_, nullptr, DCX_CACHE) : GetDC(window_);
     if (dc == nullptr) return !fromHelper;
     const int w = part.Right - part.Left;
     const int h = part.Bottom - part.Top;
