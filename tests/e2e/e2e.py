@@ -728,17 +728,21 @@ def check_white_corners(s, win):
 # -- the demonstration's picture ------------------------------------------------
 #
 # Positions below are in the main window's client area. The field's frame is a
-# 5 px black band inside the box (20, 20)-(W-20, H-20); the divider is a 5 px
-# black vertical line centred at x = (W - 20) / 2 (rounded half to even), from
-# y = 20 to y = H - 20, its round caps a little beyond. The balls are discs of
+# 5 px black band straddling the outline of the box (20, 20)-(W-20, H-20), whose
+# border pixels are columns 20 and W-21 and rows 20 and H-21: from 2 px outside
+# them to 2 px inside, the outermost pixel of each corner rounded off. The
+# divider is a 5 px black vertical line centred at x = (W - 20) / 2 (rounded half
+# to even), from y = 20 to y = H - 20, its round cap at the bottom 3 px beyond the
+# frame's band (the top one stays inside it). The balls are discs of
 # radius 10, drawn inverting; each step leaves a 2x2 dot of the ball's colour.
 
 BLACK = (0, 0, 0)
 RED = (255, 0, 0)  # the pen colour 0x0000FF, a TColor (blue in its high byte)
 GREEN = (0, 128, 0)  # the pen colour 0x008000
 FIELD_COLOURS = (WHITE, BLACK, RED, GREEN)
-MARGIN = 20  # from each edge of the client area to the frame's outer edge
+MARGIN = 20  # from each edge of the client area to the frame's box
 BAND = 5  # the width of the frame's and the divider's lines
+OUTSIDE = BAND // 2  # how far the frame's band reaches outside the box's border pixels
 CAP = 3  # how far beyond y = 20 and y = H - 20 the divider's caps may reach
 # A pixel belongs to a disc when its 7x7 neighbourhood is all of the disc's
 # colour: trail dots (2x2, or the 2-3 px wide line they make while the ball is
@@ -781,7 +785,8 @@ def field_problem(img, hidden=()):
     """
     w, h = img.width, img.height
     mid = divider_x(w)
-    near_edge, far_edge = MARGIN, MARGIN + BAND  # the band's first row/column, and one past it
+    # The band's first row/column at the near edges, and one past the band at the far ones.
+    near_edge, far_edge = MARGIN - OUTSIDE, MARGIN + 1 + OUTSIDE
     expected = []  # (x, y, colour, what)
 
     def profile(what, points):
@@ -801,10 +806,12 @@ def field_problem(img, hidden=()):
         profile("left side", [(col, y, c) for col, c in across(near_edge)])
         profile("right side", [(col, y, c) for col, c in across(w - far_edge)])
         profile("divider", [(col, y, c) for col, c in across(mid - BAND // 2)])
-    # The corners are closed.
-    for cx, cy in ((near_edge, near_edge), (w - far_edge, near_edge),
-                   (near_edge, h - far_edge), (w - far_edge, h - far_edge)):
-        profile("frame corner", [(cx + i, cy + j, BLACK) for i in range(BAND) for j in range(BAND)])
+    # The corners are closed, but for their outermost pixel.
+    for cx, cy, ox, oy in ((near_edge, near_edge, 0, 0), (w - far_edge, near_edge, BAND - 1, 0),
+                           (near_edge, h - far_edge, 0, BAND - 1),
+                           (w - far_edge, h - far_edge, BAND - 1, BAND - 1)):
+        profile("frame corner", [(cx + i, cy + j, WHITE if (i, j) == (ox, oy) else BLACK)
+                                 for i in range(BAND) for j in range(BAND)])
     # The divider runs from the top side to the bottom side, and not beyond
     # its caps.
     profile("divider", [(mid, y, BLACK) for y in range(MARGIN, h - MARGIN)])
@@ -821,11 +828,12 @@ def field_problem(img, hidden=()):
     # at its new pen's position, the corner (0, 0): one pixel of it shows.
     if not inside((0, 0), hidden) and img.pixel(0, 0) != RED:
         return f"client pixel (0, 0) is {img.pixel(0, 0)}, expected the red dot {RED}"
-    # Outside the frame everything else is white, but for the divider's caps.
+    # Outside the frame everything else is white, but for the divider's caps and
+    # the frame's rounded corner pixels.
     expected_marks = [(mid - BAND // 2, MARGIN - CAP, BAND, CAP),
                       (mid - BAND // 2, h - MARGIN, BAND, CAP), (0, 0, 1, 1)]
-    for rx, ry, rw, rh in ((0, 0, w, MARGIN), (0, h - MARGIN, w, MARGIN),
-                           (0, 0, MARGIN, h), (w - MARGIN, 0, MARGIN, h)):
+    for rx, ry, rw, rh in ((0, 0, w, near_edge), (0, h - near_edge, w, near_edge),
+                           (0, 0, near_edge, h), (w - near_edge, 0, near_edge, h)):
         stray = sorted(p for p in ((x + rx, y + ry) for x, y in img.crop(rx, ry, rw, rh).others([WHITE]))
                        if not inside(p, hidden) and not inside(p, expected_marks))
         if stray:

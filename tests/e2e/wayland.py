@@ -256,7 +256,7 @@ class WaylandSession(e2e.Session):
 
 def find_client(img):
     """The demo's client area on the output, found from the field's frame (a
-    5 px black band MARGIN px inside the client area), or None."""
+    5 px black band from MARGIN - 2 px inside the client area), or None."""
     for y in (img.height // 2, img.height // 2 + 37, img.height // 3):
         row = [img.pixel(x, y) == BLACK for x in range(img.width)]
         left = next((x for x in range(img.width - 5) if all(row[x:x + 5])), None)
@@ -276,8 +276,10 @@ def find_client(img):
             bottom += 1
         if bottom - top < 200:
             continue
-        return Geometry(left - MARGIN, top - MARGIN, right + 1 + MARGIN - (left - MARGIN),
-                        bottom + 1 + MARGIN - (top - MARGIN))
+        # The band reaches e2e.OUTSIDE px beyond the frame's box, MARGIN px inside.
+        edge = MARGIN - e2e.OUTSIDE
+        return Geometry(left - edge, top - edge, right + 1 + edge - (left - edge),
+                        bottom + 1 + edge - (top - edge))
     return None
 
 
