@@ -215,8 +215,9 @@ void RunMessageBox(const BoxRequest& request) {
   SDL_PumpEvents();
   SDL_FilterEvents(DropBoxEvents, reinterpret_cast<void*>(static_cast<std::uintptr_t>(id)));
   if (main != nullptr) {
-    // Without a window manager focus would stay nowhere.
-    SDL_RaiseWindow(SDL_GetWindowFromID(main->Id()));
+    // The focus back on the main window (without a window manager it would
+    // otherwise stay nowhere).
+    backend::Current().FocusAfterBox(SDL_GetWindowFromID(main->Id()));
   }
 }
 

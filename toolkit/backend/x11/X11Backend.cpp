@@ -214,6 +214,13 @@ class X11 final : public Backend {
     x->XSetWindowBackground(info.info.x11.display, info.info.x11.window, pixel);
   }
 
+  // Raising asks a window manager to focus the window; without one nobody
+  // would, and the focus would stay nowhere: it is given directly as well.
+  void FocusAfterBox(SDL_Window* main) override {
+    SDL_RaiseWindow(main);
+    SDL_SetWindowInputFocus(main);
+  }
+
   // An X window that nobody has seen yet is made again with its place and size:
   // creating one asks nothing of the window manager.
   bool RemakesUnshownWindows() const override { return true; }
