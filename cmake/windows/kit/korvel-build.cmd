@@ -19,6 +19,10 @@ if /i not "!korvel_line:/c =!"=="!korvel_line!" set "korvel_wait=1"
 endlocal & set "KORVEL_WAIT=%korvel_wait%"
 if "%KORVEL_BUILD_NOPAUSE%"=="1" set "KORVEL_WAIT="
 
+rem The compiler of this kit, and nothing that another one installed on this
+rem computer (an older MinGW, say) set for its own.
+for %%V in (GCC_EXEC_PREFIX COMPILER_PATH LIBRARY_PATH CPATH C_INCLUDE_PATH CPLUS_INCLUDE_PATH) do set "%%V="
+
 set "KORVEL_SRC=%~1"
 if defined KORVEL_SRC goto have_file
 echo Korvel @KORVEL_VERSION@: ein Programm bauen / build a program
