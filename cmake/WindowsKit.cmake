@@ -69,6 +69,8 @@ add_custom_command(OUTPUT ${KORVEL_KIT_ZIP}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${_kit_stage}/Beispiele ${_kit_stage}/licenses
   COMMAND ${CMAKE_COMMAND} -E rename ${_kit_work}/package ${_kit_stage}/korvel
   COMMAND ${CMAKE_COMMAND} -E copy ${_kit_work}/korvel-program.res.o ${_kit_stage}/korvel/lib/
+  # The library without its debugging information: a third of the kit's size less.
+  COMMAND ${CMAKE_STRIP} --strip-debug ${_kit_stage}/korvel/lib/libkorvel.a
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${_kit_work}/toolchain/mingw64 ${_kit_stage}/mingw64
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${_kit_work}/toolchain/licenses ${_kit_stage}/licenses
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${_kit_stage}/korvel/share/licenses ${_kit_stage}/licenses

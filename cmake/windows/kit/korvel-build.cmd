@@ -40,9 +40,11 @@ for %%F in ("%KORVEL_SRC%") do (
     set "KORVEL_SRC=%%~fF"
     set "KORVEL_EXE=%%~dpnF.exe"
     set "KORVEL_EXT=%%~xF"
+    set "KORVEL_ATTR=%%~aF"
 )
 if not exist "%KORVEL_SRC%" goto not_found
-if exist "%KORVEL_SRC%\" goto not_found
+rem A folder's attributes begin with d.
+if /i "%KORVEL_ATTR:~0,1%"=="d" goto not_found
 if /i "%KORVEL_EXT%"==".cpp" goto known_ext
 if /i "%KORVEL_EXT%"==".cc" goto known_ext
 if /i "%KORVEL_EXT%"==".cxx" goto known_ext

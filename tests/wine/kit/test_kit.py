@@ -115,10 +115,11 @@ def kit_build(kit, source):
     env.pop("DISPLAY", None)  # a console program: no window, no X server needed
     env["KORVEL_BUILD_NOPAUSE"] = "1"
     started = time.monotonic()
+    # As from a console in the kit's folder: "korvel-build.cmd FILE" (Wine quotes
+    # the file's path, which has spaces).
     try:
-        r = subprocess.run(["wine", "cmd", "/c", windows_path(kit / "korvel-build.cmd"),
-                            windows_path(source)],
-                           env=env, stdin=subprocess.DEVNULL, capture_output=True,
+        r = subprocess.run(["wine", "cmd", "/c", "korvel-build.cmd", windows_path(source)],
+                           cwd=kit, env=env, stdin=subprocess.DEVNULL, capture_output=True,
                            timeout=BUILD_WAIT)
     except subprocess.TimeoutExpired:
         return None, f"korvel-build.cmd did not end within {BUILD_WAIT} s", BUILD_WAIT
@@ -253,6 +254,9 @@ def main():
             except (e2e.Failure, RuntimeError, subprocess.SubprocessError) as e:
                 check(f"{exe.name} and its Linux build show their pictures", False, e)
                 continue
+            if os.environ.get("KORVEL_KIT_KEEP_PICTURES") and args.artifacts:
+                args.artifacts.mkdir(parents=True, exist_ok=True)
+                windows.save_png(args.artifacts / f"{source.stem}-wine-kept.png")
             diff = differing(linux, windows)
             if not check(f"{exe.name} under Wine draws the pixels of its Linux build ({what})",
                          diff == 0, f"{diff} pixels differ"):
