@@ -8,8 +8,8 @@
 #include "mKorvel.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/TestHooks.h"
+#include "toolkit/backend/sdl/Inject.h"
 #include "toolkit/platform/Platform.h"
-#include "toolkit/sdl/Inject.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "toolkit/Bitmap.h"
-#include "toolkit/sdl/X11PixelLayout.h"
+#include "toolkit/backend/x11/X11PixelLayout.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 # program's stack (5 MiB) holds, so a deep recursion survives a turn. Memory
 # grows with the page's size; the exit handlers run at the end.
 # The C library's and SDL's sleeps and the reads of a file descriptor go to the
-# library's own (toolkit/sdl/web/Waits.cpp), which let the browser paint and
+# library's own (toolkit/backend/web/Waits.cpp), which let the browser paint and
 # take input meanwhile; sleep, usleep and C++'s sleep_for call nanosleep, and
 # C11's thrd_sleep is sent there too.
 set(KORVEL_WEB_LINK_OPTIONS

@@ -1,7 +1,14 @@
 // libFuzzer target: every public operation of Stift and Buntstift (and of the
 // window and the mouse a student's program can reach) with arbitrary numbers and
-// texts, on the library's headless window of 1024 x 768, plus window input
-// (mouse, keys, text, repaint requests) that never ends the program.
+// texts, on the library's headless window, plus window input (mouse, keys, text,
+// repaint requests) that never ends the program.
+//
+// The client area is small (192 x 144): a figure costs what it covers, and under
+// the sanitizers a full-window fill of 1024 x 768 costs milliseconds, so a large
+// area spends the fuzzer's time on filling pixels instead of on new paths. Every
+// clipping path is the same at any size. Resizes and repaints touch every pixel:
+// each input may do at most kResizesPerInput of them (within twice the area), so
+// no input is dominated by them.
 //
 // Input format, read front to back (missing bytes read as zero):
 //   repeat: opcode byte, then the operation's arguments
@@ -24,14 +31,15 @@
 
 #include "mKorvel.h"
 #include "toolkit/TestHooks.h"
-#include "toolkit/sdl/Inject.h"
-#include "toolkit/sdl/Window.h"
+#include "toolkit/backend/sdl/Inject.h"
+#include "toolkit/backend/sdl/Window.h"
 
 namespace {
 
-constexpr int kClientWidth = 1024;
-constexpr int kClientHeight = 768;
+constexpr int kClientWidth = 192;
+constexpr int kClientHeight = 144;
 constexpr int kSlots = 8;
+constexpr int kResizesPerInput = 2;
 
 class Reader {
  public:
@@ -76,6 +84,7 @@ struct Slot {
 };
 
 Slot g_slots[kSlots];
+int g_resizesLeft = kResizesPerInput;  // resizes and repaints this input may still do
 Bildschirm* g_screen = nullptr;
 Maus* g_mouse = nullptr;
 
@@ -246,13 +255,14 @@ std::string RunOne(Reader& in, bool& onWindow, int& opcode) {
     case 2: ReleaseSlot(s); return "Release " + slotName;
     case 21: return InjectInput(in);
     case 22: {
-      // Resizing and repainting touch every pixel: run only one in eight of them, so
-      // the pens keep most of the time.
-      if (in.Byte() % 8 != 0) return "resize skipped";
+      // Resizing and repainting touch every pixel: run only one in eight of them, and
+      // at most kResizesPerInput an input, so the pens keep most of the time.
+      if (in.Byte() % 8 != 0 || g_resizesLeft == 0) return "resize skipped";
+      --g_resizesLeft;
       const std::int32_t w =
-          1 + static_cast<std::int32_t>(static_cast<std::uint32_t>(in.Int()) % kClientWidth);
-      const std::int32_t h =
-          1 + static_cast<std::int32_t>(static_cast<std::uint32_t>(in.Int()) % kClientHeight);
+          1 + static_cast<std::int32_t>(static_cast<std::uint32_t>(in.Int()) % (2 * kClientWidth));
+      const std::int32_t h = 1 + static_cast<std::int32_t>(static_cast<std::uint32_t>(in.Int()) %
+                                                           (2 * kClientHeight));
       if (in.Byte() & 1) {
         // As the window manager resizes: the form follows at the next pump, and a
         // smaller window keeps its whole picture.
@@ -264,7 +274,8 @@ std::string RunOne(Reader& in, bool& onWindow, int& opcode) {
       return "client area " + std::to_string(w) + "x" + std::to_string(h);
     }
     case 23:
-      if (in.Byte() % 8 != 0) return "Redraw skipped";
+      if (in.Byte() % 8 != 0 || g_resizesLeft == 0) return "Redraw skipped";
+      --g_resizesLeft;
       g_screen->Redraw();
       return "Bildschirm.Redraw (" + std::to_string(g_screen->GetWidth()) + "x" +
              std::to_string(g_screen->GetHeight()) + ")";
@@ -421,6 +432,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Reader in(data, size);
+  g_resizesLeft = kResizesPerInput;
   while (in.More()) {
     const auto start = std::chrono::steady_clock::now();
     bool onWindow = false;

@@ -61,7 +61,7 @@ INTS = [0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, -1, 255, 0x8000, 0xFFFFFF,
 
 def pen_state(slot, bunt=True):
     """A pen of either kind, put down in the middle of the client area."""
-    return (op(NEW_BUNT if bunt else NEW_STIFT, slot) + op(MOVE_TO, slot, f64(512) + f64(384))
+    return (op(NEW_BUNT if bunt else NEW_STIFT, slot) + op(MOVE_TO, slot, f64(96) + f64(72))
             + op(PEN_DOWN, slot))
 
 
@@ -150,7 +150,7 @@ def seeds():
                               + op(SET_WIDTH, 0, i32(5)) + op(WIDTH_TABLE, 0, b"\x03"))
     # Window input while pens draw.
     body = pen_state(0)
-    for k, (x, y) in enumerate([(10, 10), (-5, -5), (2147483647, -2147483648), (1023, 767)]):
+    for k, (x, y) in enumerate([(10, 10), (-5, -5), (2147483647, -2147483648), (191, 143)]):
         body += op(INPUT, 0, bytes([MOUSE_DOWN, k % 3]) + i32(x) + i32(y) + bytes([k + 1]))
         body += op(INPUT, 0, bytes([MOUSE_UP, k % 3]) + i32(x) + i32(y) + bytes([k + 1]))
         body += op(INPUT, 0, bytes([MOUSE_MOVE, 0]) + i32(y) + i32(x))
@@ -165,19 +165,23 @@ def seeds():
     body += op(INPUT, 0, bytes([TEXT_INPUT, 0]) + text(b"\xff\xfe\xc0\x80\xe2\x82\xf0\x9f\x98"))
     body += op(INPUT, 0, bytes([EXPOSED, 0])) + op(GET, 0, b"\x00")
     s["input_keys_text"] = body
-    # Resizes (small, tiny, back), by the program and by the window manager, and
-    # repaints between figures.
+    # Resizes (small, tiny, thin, larger than the start), by the program and by the
+    # window manager, with figures between them; an input may do two resizes or
+    # repaints, so each seed has a pair of them.
+    sizes = ((1, 1), (7, 3), (383, 1), (1, 287), (96, 72), (383, 287))
     for name, by_wm in (("resize_and_redraw", 0), ("resize_by_window_manager", 1)):
-        body = pen_state(1) + op(SET_FILL, 1, i32(4)) + op(SET_WIDTH, 1, i32(9))
-        for w, h in ((1, 1), (7, 3), (1023, 1), (1, 767), (512, 384), (1023, 767)):
-            body += (op(RESIZE, 1, b"\x00" + i32(w - 1) + i32(h - 1) + bytes([by_wm]))
-                     + op(DRAW_CIRCLE, 1, f64(400)) + op(MOVE_BY, 1, f64(300))
-                     + op(PRINT, 1, text(b"klein")) + op(REDRAW, 1, b"\x08"))
-        s[name] = body
+        for k in range(0, len(sizes), 2):
+            body = pen_state(1) + op(SET_FILL, 1, i32(4)) + op(SET_WIDTH, 1, i32(9))
+            for w, h in sizes[k:k + 2]:
+                body += (op(RESIZE, 1, b"\x00" + i32(w - 1) + i32(h - 1) + bytes([by_wm]))
+                         + op(DRAW_CIRCLE, 1, f64(80)) + op(MOVE_BY, 1, f64(60))
+                         + op(PRINT, 1, text(b"klein")))
+            s[name if k == 0 else f"{name}_{k // 2}"] = body
+    s["redraw"] = pen_state(1) + op(DRAW_CIRCLE, 1, f64(30)) + op(REDRAW, 1, b"\x08") + op(MOVE_BY, 1, f64(20))
     # The demonstration's own use: a field and a ball's toggles.
     field = (op(NEW_BUNT, 0) + op(MOVE_TO, 0, f64(20) + f64(20)) + op(SET_WIDTH, 0, i32(5))
-             + op(DRAW_RECT, 0, f64(984) + f64(728)) + op(MOVE_TO, 0, f64(502) + f64(20))
-             + op(PEN_DOWN, 0) + op(MOVE_TO, 0, f64(502) + f64(748)))
+             + op(DRAW_RECT, 0, f64(152) + f64(104)) + op(MOVE_TO, 0, f64(96) + f64(20))
+             + op(PEN_DOWN, 0) + op(MOVE_TO, 0, f64(96) + f64(124)))
     ball = op(NEW_BUNT, 1) + op(SET_FILL, 1, i32(1)) + op(SET_COLOR, 1, i32(255))
     x, y, vy = 70.0, 70.0, 0.0
     for _ in range(12):

@@ -26,8 +26,12 @@ class Bildschirm {
   // safe after Release.
   static void HandleCloseQuery(tk::TObject* Sender, bool& CanClose);
 
+  // `Bildschirm* b = Bildschirm();` forgets the new; this deleted conversion makes
+  // the compiler say so, where it would only say that no conversion exists.
+  operator Bildschirm*() const = delete;  // made with new: Bildschirm* b = new Bildschirm();
+
  private:
   // Private: a Bildschirm is made with new and ends with Release (not on the
   // stack, not with delete), so that its end shows "Beenden".
-  ~Bildschirm() = default;
+  ~Bildschirm() = default;  // made with new: Bildschirm* b = new Bildschirm(); ends with Release()
 };

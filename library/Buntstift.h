@@ -26,7 +26,7 @@ class Buntstift : public Stift {
   void SetErase() override;
 
  protected:
-  ~Buntstift() override = default;
+  ~Buntstift() override = default;  // made with new, ended with Release(), never with delete
   void ApplyLineWidth(std::int32_t width);
 
   tk::TForm* OwnerForm = nullptr;

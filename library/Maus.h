@@ -35,5 +35,6 @@ class Maus {
   bool RightClicked = false;  // as LeftClicked
 
  private:
-  ~Maus() = default;
+  // Private: a Maus is made with new and ends with Release.
+  ~Maus() = default;  // made with new: Maus* m = new Maus(); ends with Release(), never delete
 };

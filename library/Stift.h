@@ -4,6 +4,7 @@
 #include <string>
 
 #include "HeadingCache.h"
+#include "Misuse.h"
 #include "toolkit/Graphics.h"
 #include "toolkit/System.h"
 
@@ -23,6 +24,16 @@ class Stift : public tk::TObject {
   // Writes text (codes 0..28 as blanks) at the pen, top-left corner there, and
   // moves past it without drawing a line.
   virtual void Print(const std::string& text);
+  // Print and WriteText take text: a number or a character given to them stops
+  // the compilation with a message that says how to write it.
+  template <typename T>
+  requires std::is_arithmetic_v<T>
+  auto Print(T) {
+    static_assert(!mKorvel::detail::kIsCharacter<T>,
+                  "Print writes text: write a character c with Print(std::string(1, c))");
+    static_assert(mKorvel::detail::kIsCharacter<T>,
+                  "Print writes text: use WriteNumber for numbers");
+  }
   // Create: a new pen on the window, up, in normal mode, at (0, 0), heading 0.
   // Without a window the program shows an error and ends.
   Stift();
@@ -42,13 +53,49 @@ class Stift : public tk::TObject {
   virtual double GetY();
   virtual double GetHeading();
   virtual void WriteText(const std::string& text);  // the same as Print
+  template <typename T>
+  requires std::is_arithmetic_v<T>
+  auto WriteText(T) {
+    static_assert(!mKorvel::detail::kIsCharacter<T>,
+                  "WriteText writes text: write a character c with WriteText(std::string(1, c))");
+    static_assert(mKorvel::detail::kIsCharacter<T>,
+                  "WriteText writes text: use WriteNumber for numbers");
+  }
   // The number as text: up to 15 digits, the locale's decimal separator.
   virtual void WriteNumber(double value);
   // Frees the pen's line pen and fill brush, then the pen.
   void Release();
 
+  // A copy would share the line pen and fill brush, and free them a second time.
+  Stift(const Stift&) = delete;             // a pen is not copied: make another with new
+  Stift& operator=(const Stift&) = delete;  // a pen is not copied: make another with new
+
+  // Colours, fill patterns and line widths are Buntstift's: asked of a plain
+  // Stift, they stop the compilation with a message that says so. (A Buntstift's
+  // own operations hide these.)
+  template <typename... Args>
+  auto SetColor(Args&&...) {
+    static_assert(mKorvel::detail::kNever<Args...>,
+                  "colours are Buntstift's: a Stift draws in black; make the pen with "
+                  "Buntstift* pen = new Buntstift();");
+  }
+  template <typename... Args>
+  auto SetFillPattern(Args&&...) {
+    static_assert(mKorvel::detail::kNever<Args...>,
+                  "fill patterns are Buntstift's: a Stift never fills; make the pen with "
+                  "Buntstift* pen = new Buntstift();");
+  }
+  template <typename... Args>
+  auto SetLineWidth(Args&&...) {
+    static_assert(mKorvel::detail::kNever<Args...>,
+                  "line widths are Buntstift's: a Stift draws 1 pixel wide; make the pen with "
+                  "Buntstift* pen = new Buntstift();");
+  }
+
  protected:
-  ~Stift() override = default;
+  // Protected: a pen is made with new and ends with Release (not on the stack,
+  // not with delete).
+  ~Stift() override = default;  // made with new, ended with Release(), never with delete
 
   tk::TCanvas* Canvas = nullptr;  // the window's canvas, shared by all pens
   tk::TPen* LinePen = nullptr;    // owned: copied into the canvas before drawing

@@ -3,14 +3,30 @@
 #include <cstdint>
 #include <string>
 
+#include "Misuse.h"
 #include "toolkit/Forms.h"
+
+namespace mKorvel {
+void Start();
+}
 
 // The keyboard buffer: every key typed into the window, as characters, in order.
 // Escape ends the program. It also carries the event pump of the pens.
+//
+// A program has one, KeyBuffer, made by the library's start step and never
+// destroyed: the window hands its keys to that one alone, so a keyboard buffer
+// of the program's own would wait for keys for ever. Making or deleting one
+// stops the compilation with a message that says so.
 class Tastaturpuffer {
  public:
-  Tastaturpuffer() = default;  // Create: Buffer empty
-  virtual ~Tastaturpuffer();   // Destroy: releases Buffer; the library never calls it
+  // Create, as a program would write it: does not compile.
+  template <typename Never = void>
+  Tastaturpuffer() {
+    static_assert(mKorvel::detail::kNever<Never>,
+                  "the program's one keyboard buffer is KeyBuffer, made by the library: read "
+                  "KeyBuffer->Buffer; the objects a program makes (Bildschirm, Stift, Buntstift, "
+                  "Maus) are made with new and ended with Release()");
+  }
 
   // Escape: its message, then the halt. The keys of the key-down table append
   // their code; other keys nothing. Key is left unchanged.
@@ -26,6 +42,17 @@ class Tastaturpuffer {
   // Every key so far, as codes: characters in Windows-1252, Enter 0 then 13,
   // Tab 16 then 9, F1..F12 1..12, arrows 23..27; never emptied by the library.
   std::string Buffer;
+
+  Tastaturpuffer(const Tastaturpuffer&) = delete;  // KeyBuffer is the one keyboard buffer
+  Tastaturpuffer& operator=(const Tastaturpuffer&) = delete;
+
+ private:
+  friend void mKorvel::Start();
+  struct LibraryStart {};
+  // Create: Buffer empty. Only the library's start step makes the one buffer.
+  explicit Tastaturpuffer(LibraryStart) {}
+  // Destroy: releases Buffer; the library never calls it.
+  virtual ~Tastaturpuffer();  // the program's one keyboard buffer is KeyBuffer: never delete it
 };
 
 // The code that a key's key-down appends (Tab 16, Enter 0, F1 1, ..., Down 27), or

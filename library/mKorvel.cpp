@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "toolkit/Cp1252.h"
 #include "toolkit/System.h"
 
 // Objects made before a program's own globals: a program may use the library from
@@ -32,7 +33,7 @@ void LibraryStop() { FontName.clear(); }
 void mKorvel::Start() {
   static const bool started = [] {
     tk::StartUp();
-    KeyBuffer = new Tastaturpuffer();
+    KeyBuffer = new Tastaturpuffer(Tastaturpuffer::LibraryStart{});
     BlankedChars.reset();
     for (int code = 0; code <= 28; ++code) BlankedChars.set(static_cast<std::size_t>(code));
     std::atexit(LibraryStop);
@@ -40,3 +41,5 @@ void mKorvel::Start() {
   }();
   (void)started;
 }
+
+std::string mKorvel::ToUtf8(const std::string& text) { return tk::cp1252::ToUtf8(text); }

@@ -59,6 +59,12 @@ namespace mKorvel {
 // the first call; later calls return at once.
 void Start();
 
+// A text of the library's character set, Windows-1252 (what KeyBuffer->Buffer
+// holds), in UTF-8, for printing on a UTF-8 terminal: `ä` (228) becomes the two
+// bytes of "ä", `€` (128) the three of "€". ASCII, and with it the codes below 32,
+// stays as it is; the five bytes Windows-1252 leaves undefined are dropped.
+std::string ToUtf8(const std::string& text);
+
 namespace detail {
 // Every file that includes this header runs the start step before any of its own
 // globals is made. So a program that makes its screen or a pen at file scope, in

@@ -4,7 +4,7 @@
 
 #include "toolkit/Forms.h"
 #include "toolkit/TestHooks.h"
-#include "toolkit/sdl/MessageBox.h"
+#include "toolkit/backend/sdl/MessageBox.h"
 
 namespace tk {
 

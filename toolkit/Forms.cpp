@@ -8,12 +8,10 @@
 #include "toolkit/Surface.h"
 #include "toolkit/TestHooks.h"
 #include "toolkit/ToolkitLock.h"
+#include "toolkit/backend/Backend.h"
+#include "toolkit/backend/sdl/Events.h"
+#include "toolkit/backend/sdl/Window.h"
 #include "toolkit/platform/Platform.h"
-#include "toolkit/sdl/Events.h"
-#include "toolkit/sdl/Window.h"
-#ifdef __EMSCRIPTEN__
-#include "toolkit/sdl/web/Page.h"
-#endif
 
 namespace tk {
 
@@ -161,15 +159,11 @@ void TApplication::ProcessMessagesOrWait() {
 }
 
 const std::string& TApplication::Title() const {
-#ifdef __EMSCRIPTEN__
   // A page's program is named by its page.
-  static const std::string title = ProgramTitle(sdl::web::ProgramName());
-#else
   static const std::string title = [] {
-    const std::string name = platform::ProgramName();
+    const std::string name = backend::host::ProgramName();
     return ProgramTitle(name.empty() ? std::string("korvel") : name);
   }();
-#endif
   return title;
 }
 

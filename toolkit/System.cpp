@@ -1,6 +1,6 @@
 #include "toolkit/System.h"
 
-#include <charconv>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -11,10 +11,8 @@
 #include "toolkit/Forms.h"
 #include "toolkit/HostText.h"
 #include "toolkit/TestHooks.h"
+#include "toolkit/backend/Backend.h"
 #include "toolkit/platform/Platform.h"
-#ifdef __EMSCRIPTEN__
-#include "toolkit/sdl/web/Page.h"
-#endif
 
 namespace tk {
 
@@ -56,12 +54,8 @@ std::int64_t MonotonicNowNs() {
 
 void SleepUntilNs(std::int64_t until) {
   if (const auto& sleep = MonotonicSource().sleepUntil) return sleep(until);
-#ifdef __EMSCRIPTEN__
   // In a page the browser has its turn meanwhile (and shows what was drawn).
-  sdl::web::SleepUntil(until);
-#else
-  platform::SleepUntilNs(until);
-#endif
+  backend::host::SleepUntilNs(until);
 }
 
 // What one thread last read from the counter.
@@ -83,13 +77,9 @@ std::int32_t detail::RoundFar(double value) { return Saturate(std::nearbyint(val
 std::int32_t detail::TruncFar(double value) { return Saturate(std::trunc(value)); }
 
 char DecimalSeparator() {
-  // Read once: the user's settings do not change while the program runs.
-#ifdef __EMSCRIPTEN__
-  // In a page the user's locale is the browser's language.
-  static const char separator = DecimalSeparatorFor(sdl::web::DecimalSeparatorUtf8());
-#else
-  static const char separator = DecimalSeparatorFor(platform::UserDecimalSeparator());
-#endif
+  // Read once: the user's settings do not change while the program runs. (In a
+  // page the user's locale is the browser's language.)
+  static const char separator = DecimalSeparatorFor(backend::host::DecimalSeparatorUtf8());
   return separator;
 }
 
@@ -98,23 +88,21 @@ std::string FloatToStr(double value) {
   if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
   if (value == 0) return "0";
 
-  // 15 significant digits: d.dddddddddddddde[+-]x. to_chars ignores the locale,
-  // which the program may have set itself (setlocale(LC_ALL, "")), so the point
-  // and the digits are where they are looked for below.
-  char buf[40];
-#ifdef __EMSCRIPTEN__
-  // The browser build's standard library has no to_chars for floating point; its
-  // C library knows only the C locale, whose point snprintf writes.
-  std::string s(buf, static_cast<std::size_t>(std::snprintf(buf, sizeof buf, "%.14e", value)));
-#else
-  const auto done = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 14);
-  std::string s(buf, done.ptr);
-#endif
+  // 15 significant digits: d.dddddddddddddde[+-]x, correctly rounded. (Not
+  // to_chars: the browser build's standard library has none for floating
+  // point.) The point printed is the C locale's, or one the program set itself
+  // (setlocale(LC_ALL, "")), of one byte or more: only the digits are taken.
+  char buf[64];
+  const int n = std::snprintf(buf, sizeof buf, "%.14e", value);
+  const std::string_view s(
+      buf, n > 0 ? std::min<std::size_t>(static_cast<std::size_t>(n), sizeof buf - 1) : 0);
   const bool negative = s[0] == '-';
-  if (negative) s.erase(0, 1);
   const std::size_t e = s.find('e');
-  const int exponent = std::atoi(s.c_str() + e + 1);
-  std::string digits = s.substr(0, 1) + s.substr(2, e - 2);  // 15 digits, no point
+  const int exponent = std::atoi(buf + e + 1);
+  std::string digits;  // 15 digits, no point
+  for (const char c : s.substr(0, e)) {
+    if (c >= '0' && c <= '9') digits += c;
+  }
   while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
 
   const char sep = DecimalSeparator();
@@ -148,15 +136,12 @@ void SetMonotonicClock(std::function<std::int64_t()> nowNs,
 
 std::uint32_t GetTickCount() {
   if (const auto& source = TickSource()) return source();
-    // The counter only changes at a step. A reader that keeps reading the same value
-    // in a tight loop (a busy wait) sleeps until the next step instead: it then
-    // reads the value it would have read at that moment, at that moment, and the
-    // processor rests meanwhile. Readings far apart never sleep.
-#ifdef __EMSCRIPTEN__
-  // A page paints and takes input only while the program gives the browser its
-  // turn: a loop that only reads the counter gives it once a frame.
-  sdl::web::TurnIfDue();
-#endif
+  // The counter only changes at a step. A reader that keeps reading the same value
+  // in a tight loop (a busy wait) sleeps until the next step instead: it then
+  // reads the value it would have read at that moment, at that moment, and the
+  // processor rests meanwhile. Readings far apart never sleep. (A page gives the
+  // browser its turn here once a frame.)
+  backend::host::TickRead();
   thread_local TickReader reader;
   std::int64_t ns = MonotonicNowNs();
   std::int64_t step = ns / kStepNs;

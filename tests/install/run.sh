@@ -53,4 +53,9 @@ for program in "$work/cmake-build/hello" "$work/hello-pc"; do
         exit 1
     fi
 done
+echo "== no test-injection code in the library"
+if nm -C "$prefix/lib/libkorvel.a" 2>/dev/null | grep -E ' [TW] tk::sdl::inject::'; then
+    echo "libkorvel.a carries the tests' input injection" >&2
+    exit 1
+fi
 echo "installed library works with CMake and pkg-config"

@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "mKorvel.h"
-#include "toolkit/sdl/Inject.h"
+#include "toolkit/backend/sdl/Inject.h"
 
 Bildschirm* screen = new Bildschirm();
 Buntstift* pen = new Buntstift();

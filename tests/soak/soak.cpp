@@ -25,7 +25,7 @@
 #include "mTAnwendung.h"
 #include "support/Env.h"
 #include "toolkit/TestHooks.h"
-#include "toolkit/sdl/Inject.h"
+#include "toolkit/backend/sdl/Inject.h"
 
 namespace {
 

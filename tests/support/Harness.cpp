@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "toolkit/Forms.h"
-#include "toolkit/sdl/Window.h"
+#include "toolkit/backend/sdl/Window.h"
 
 namespace harness {
 

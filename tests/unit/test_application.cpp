@@ -20,7 +20,7 @@
 #include "mTAnwendung.h"
 #include "support/Harness.h"
 #include "toolkit/TestHooks.h"
-#include "toolkit/sdl/Inject.h"
+#include "toolkit/backend/sdl/Inject.h"
 
 namespace {
 

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <utility>
 
 #include <cstdint>
@@ -34,7 +35,7 @@
 #include "support/Env.h"
 #include "support/Harness.h"
 #include "toolkit/TestHooks.h"
-#include "toolkit/sdl/Inject.h"
+#include "toolkit/backend/sdl/Inject.h"
 #ifndef _WIN32
 #include "unit/ChildProcess.h"
 #endif
@@ -67,8 +68,8 @@ TEST(NoDisplayDeathTest, ANamedDriverThatIsMissingIsRefusedWithExitCodeOne) {
 // with the test runner too. Started with its output discarded.
 class Server {
  public:
-  Server(std::vector<std::string> argv, const std::vector<std::pair<std::string, std::string>>& env,
-         int keepFd = -1) {
+  Server(std::vector<std::string> argv,
+         const std::vector<std::pair<std::string, std::string> >& env, int keepFd = -1) {
     pid_ = fork();
     if (pid_ < 0) std::abort();
     if (pid_ == 0) {
@@ -124,14 +125,14 @@ const std::string kRefusal = "korvel: cannot open a window: no display could be 
 
 struct Environment {
   const char* Name;
-  std::vector<std::pair<std::string, std::string>> Set;  // "{runtime}" is a private directory
-  std::vector<std::string> Expected;                     // in the message
+  std::vector<std::pair<std::string, std::string> > Set;  // "{runtime}" is a private directory
+  std::vector<std::string> Expected;                      // in the message
 };
 
 // Runs `body` (which needs a display) in a child whose environment holds only
 // `set` of the display variables; no driver is forced. The child must end with
 // exit code 1 and one line: the refusal, naming what was looked at.
-void ExpectRefusal(const std::vector<std::pair<std::string, std::string>>& set,
+void ExpectRefusal(const std::vector<std::pair<std::string, std::string> >& set,
                    const std::vector<std::string>& expected, const std::function<void()>& body) {
   const child::Result r = child::Run(
       [&] {
@@ -208,7 +209,7 @@ TEST(NoDisplay, EveryEnvironmentWithoutADisplayIsRefusedWithItsReason) {
   };
   for (const Environment& c : cases) {
     SCOPED_TRACE(c.Name);
-    std::vector<std::pair<std::string, std::string>> set;
+    std::vector<std::pair<std::string, std::string> > set;
     for (const auto& [k, v] : c.Set) set.emplace_back(k, Fill(v, runtime.Path));
     std::vector<std::string> expected;
     for (const std::string& e : c.Expected) expected.push_back(Fill(e, runtime.Path));
@@ -221,6 +222,53 @@ TEST(NoDisplay, APenBeforeTheWindowCannotShowItsBoxAndSaysWhy) {
   // The pen's refusal needs a box, and the box the video system: the program
   // ends with the reason, not with a box nobody sees, waiting for ever.
   ExpectRefusal({}, {"x11: DISPLAY is not set"}, [] { new Buntstift(); });
+}
+
+// Starts Xvfb on a free display (-displayfd) with `extra` arguments and gives its
+// display name, ":N"; empty when it gave none within 10 s.
+std::string StartXvfb(std::unique_ptr<Server>& server, const std::vector<std::string>& extra) {
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) return "";
+  std::vector<std::string> argv = {"Xvfb",      "-displayfd", std::to_string(pipeFds[1]),
+                                   "-nolisten", "tcp",        "-screen",
+                                   "0",         "320x240x24"};
+  argv.insert(argv.end(), extra.begin(), extra.end());
+  server = std::make_unique<Server>(argv, std::vector<std::pair<std::string, std::string> >{},
+                                    pipeFds[1]);
+  close(pipeFds[1]);
+  std::string number;
+  pollfd p{pipeFds[0], POLLIN, 0};
+  while (number.find('\n') == std::string::npos && poll(&p, 1, 10'000) == 1) {
+    char buf[16];
+    const ssize_t n = read(pipeFds[0], buf, sizeof buf);
+    if (n <= 0) break;
+    number.append(buf, static_cast<std::size_t>(n));
+  }
+  close(pipeFds[0]);
+  if (number.find('\n') == std::string::npos) return "";
+  return ":" + number.substr(0, number.find('\n'));
+}
+
+// A display name whose screen the server lacks: the reason is the screen, not
+// a server that refused.
+TEST(NoDisplay, AScreenTheServerLacksIsNamed) {
+  if (ScreenForm != nullptr) GTEST_SKIP() << "needs a process of its own";
+  // -noreset: an X server whose last client leaves resets, and refuses the
+  // connections that come meanwhile; the refused first try is its only client
+  // here (a desktop's server has others and stays up).
+  std::unique_ptr<Server> x;
+  const std::string display = StartXvfb(x, {"-noreset"});
+  ASSERT_FALSE(display.empty()) << "Xvfb gave no display within 10 s";
+  ExpectRefusal({{"DISPLAY", display + ".5"}},
+                {"x11: DISPLAY=" + display + ".5 names screen 5, which the X server at " + display +
+                 " lacks (it has screen 0 alone)"},
+                [] { new Bildschirm(); });
+  // A server of two screens says so; its second screen opens.
+  std::unique_ptr<Server> two;
+  const std::string twoScreens = StartXvfb(two, {"-noreset", "-screen", "1", "320x240x24"});
+  ASSERT_FALSE(twoScreens.empty()) << "Xvfb gave no display within 10 s";
+  ExpectRefusal({{"DISPLAY", twoScreens + ".2"}}, {"(it has screens 0 to 1)"},
+                [] { new Bildschirm(); });
 }
 
 // An X server that only lets in clients with its cookie; the child has none.
@@ -242,23 +290,9 @@ TEST(NoDisplay, AnXServerRefusingTheConnectionIsAReasonNotAHang) {
   field(std::string("0123456789abcdef"));
   std::ofstream(dir.Path + "/auth", std::ios::binary) << entry;
 
-  int pipeFds[2];
-  ASSERT_EQ(pipe(pipeFds), 0);
-  Server x({"Xvfb", "-displayfd", std::to_string(pipeFds[1]), "-auth", dir.Path + "/auth",
-            "-nolisten", "tcp", "-screen", "0", "320x240x24"},
-           {}, pipeFds[1]);
-  close(pipeFds[1]);
-  std::string number;
-  pollfd p{pipeFds[0], POLLIN, 0};
-  while (number.find('\n') == std::string::npos && poll(&p, 1, 10'000) == 1) {
-    char buf[16];
-    const ssize_t n = read(pipeFds[0], buf, sizeof buf);
-    if (n <= 0) break;
-    number.append(buf, static_cast<std::size_t>(n));
-  }
-  close(pipeFds[0]);
-  ASSERT_NE(number.find('\n'), std::string::npos) << "Xvfb gave no display within 10 s";
-  const std::string display = ":" + number.substr(0, number.find('\n'));
+  std::unique_ptr<Server> x;
+  const std::string display = StartXvfb(x, {"-auth", dir.Path + "/auth"});
+  ASSERT_FALSE(display.empty()) << "Xvfb gave no display within 10 s";
   ExpectRefusal(
       {{"DISPLAY", display}, {"HOME", dir.Path}},
       {"x11: no X server accepted a connection to DISPLAY=" + display + " (Authorization required"},
@@ -280,8 +314,8 @@ TEST(NoDisplay, ACompositorWithoutASeatIsRefusedNotACrash) {
   ASSERT_TRUE(std::filesystem::exists(socketPath)) << "weston made no socket within 10 s";
   for (const char* driver : {"", "wayland"}) {
     SCOPED_TRACE(std::string("SDL_VIDEODRIVER=") + driver);
-    std::vector<std::pair<std::string, std::string>> set = {{"XDG_RUNTIME_DIR", runtime.Path},
-                                                            {"WAYLAND_DISPLAY", "korvel-headless"}};
+    std::vector<std::pair<std::string, std::string> > set = {
+        {"XDG_RUNTIME_DIR", runtime.Path}, {"WAYLAND_DISPLAY", "korvel-headless"}};
     if (*driver != '\0') set.emplace_back("SDL_VIDEODRIVER", driver);
     ExpectRefusal(set, {"the compositor at " + socketPath + " offers no wl_seat"},
                   [] { new Bildschirm(); });

@@ -17,7 +17,7 @@
 
 #include "mTAnwendung.h"
 #include "toolkit/TestHooks.h"
-#include "toolkit/sdl/Inject.h"
+#include "toolkit/backend/sdl/Inject.h"
 #include "unit/ChildProcess.h"
 
 namespace {

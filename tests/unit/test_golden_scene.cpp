@@ -16,7 +16,7 @@
 #include "support/Golden.h"
 #include "support/Harness.h"
 #include "toolkit/TestHooks.h"
-#include "toolkit/sdl/Inject.h"
+#include "toolkit/backend/sdl/Inject.h"
 
 namespace {
 

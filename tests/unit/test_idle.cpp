@@ -13,7 +13,7 @@
 #include "mKorvel.h"
 #include "support/Harness.h"
 #include "toolkit/TestHooks.h"
-#include "toolkit/sdl/Inject.h"
+#include "toolkit/backend/sdl/Inject.h"
 
 namespace {
 

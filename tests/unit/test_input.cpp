@@ -12,9 +12,10 @@
 
 #include "mKorvel.h"
 #include "support/Harness.h"
+#include "toolkit/Cp1252.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/Forms.h"
-#include "toolkit/sdl/Inject.h"
+#include "toolkit/backend/sdl/Inject.h"
 
 namespace {
 
@@ -619,6 +620,41 @@ TEST(KeyboardDeathTest, EscapeDuringAMousePollEndsThere) {
       testing::AllOf(
           harness::ContainsInOrder({"text=Der Benutzer beendet", "SHUTDOWN FontName=[]"}),
           testing::Not(testing::HasSubstr("AFTER THE POLL"))));
+}
+
+// ---- Typed text on a UTF-8 terminal ----
+
+// The buffer's Windows-1252 bytes in UTF-8: the characters typed, as a UTF-8
+// terminal shows them.
+TEST(ToUtf8, GivesEachCharacterOfTheSetInUtf8) {
+  const struct {
+    const char* Name;
+    std::string In;
+    std::string Out;
+  } cases[] = {
+      {"ASCII", "Hallo, Welt!", "Hallo, Welt!"},
+      {"empty", "", ""},
+      {"umlauts and sharp s", Bytes({0xE4, 0xF6, 0xFC, 0xC4, 0xD6, 0xDC, 0xDF}),
+       "\u00E4\u00F6\u00FC\u00C4\u00D6\u00DC\u00DF"},
+      {"euro sign and curly quotes", Bytes({0x80, 0x84, 0x93}), "\u20AC\u201E\u201C"},
+      {"key codes below 32 stay", Bytes({0, 13, 16, 9, 27}), Bytes({0, 13, 16, 9, 27})},
+      {"the five undefined bytes go", Bytes({'a', 0x81, 0x8D, 0x8F, 0x90, 0x9D, 'b'}), "ab"},
+      {"the highest byte", Bytes({0xFF}), "\u00FF"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(mKorvel::ToUtf8(c.In), c.Out);
+  }
+}
+
+// Every defined byte comes back from its UTF-8 as the canvas reads UTF-8: what
+// a program prints is what it would write with a pen.
+TEST(ToUtf8, EveryDefinedByteRoundTrips) {
+  for (int b = 1; b < 256; ++b) {
+    if (b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D) continue;
+    const std::string one(1, static_cast<char>(b));
+    EXPECT_EQ(tk::cp1252::FromUtf8(mKorvel::ToUtf8(one)), one) << b;
+  }
 }
 
 }  // namespace

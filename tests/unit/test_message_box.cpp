@@ -8,7 +8,7 @@
 #include <string>
 
 #include "toolkit/TextFace.h"
-#include "toolkit/sdl/MessageBox.h"
+#include "toolkit/backend/sdl/MessageBox.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 
 #include "mKorvel.h"
 #include "support/Harness.h"
-#include "toolkit/sdl/Window.h"
+#include "toolkit/backend/sdl/Window.h"
 #ifndef _WIN32
 #include "unit/ChildProcess.h"
 #endif

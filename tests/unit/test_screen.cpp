@@ -15,8 +15,8 @@
 #include "support/Harness.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/Forms.h"
-#include "toolkit/sdl/Inject.h"
-#include "toolkit/sdl/Window.h"
+#include "toolkit/backend/sdl/Inject.h"
+#include "toolkit/backend/sdl/Window.h"
 
 namespace {
 

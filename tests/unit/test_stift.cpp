@@ -30,7 +30,7 @@
 #include "toolkit/Raster.h"
 #include "toolkit/System.h"
 #include "toolkit/TestHooks.h"
-#include "toolkit/sdl/Inject.h"
+#include "toolkit/backend/sdl/Inject.h"
 
 namespace {
 

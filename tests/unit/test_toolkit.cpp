@@ -32,10 +32,10 @@
 #include "toolkit/System.h"
 #include "toolkit/TestHooks.h"
 #include "toolkit/TextFace.h"
+#include "toolkit/backend/sdl/Events.h"
+#include "toolkit/backend/sdl/Inject.h"
+#include "toolkit/backend/sdl/Window.h"
 #include "toolkit/platform/Platform.h"
-#include "toolkit/sdl/Events.h"
-#include "toolkit/sdl/Inject.h"
-#include "toolkit/sdl/Window.h"
 
 namespace {
 

@@ -131,6 +131,13 @@ void CloseFile(int fd);
 // Whether `path` names a Unix domain socket (a compositor's).
 bool IsSocket(const std::string& path);
 
+// Opens the null device on whichever of the standard input, output and error
+// descriptors (0, 1, 2) is closed. Called before any display connection opens:
+// a program started with them closed would otherwise get its display socket as
+// descriptor 1 or 2, and every printf or warning would go into the display's
+// protocol stream. Nothing where the system has no such descriptors (Windows).
+void KeepStandardStreamsOpen();
+
 // Standard error redirected into a temporary file while it lives (a display
 // library prints its reasons there while a driver starts, and those belong in
 // the toolkit's one message). Where that cannot be done, nothing is captured.
@@ -155,12 +162,5 @@ class CapturedStderr {
 // none, both sides must use full fences. ProcessBarrier is false when it failed.
 bool PrepareProcessBarrier();
 bool ProcessBarrier();
-
-// The connection to the display broke. Must not return.
-using DisplayLostHandler = int (*)(void*);
-// On the X11 video driver, makes `onLost` what runs when the connection to the X
-// server breaks, instead of Xlib's own handler (which ends the process from inside
-// whatever call noticed). Does nothing for other drivers and on Windows.
-void WatchDisplayConnection(const char* videoDriver, DisplayLostHandler onLost);
 
 }  // namespace tk::platform

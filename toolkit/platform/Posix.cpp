@@ -1,5 +1,6 @@
 // The platform part on POSIX systems: Linux, and by design macOS (untested).
 #include <dlfcn.h>
+#include <fcntl.h>
 #if defined(__linux__)
 #include <linux/membarrier.h>
 #include <sys/syscall.h>
@@ -211,6 +212,16 @@ bool IsSocket(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
+void KeepStandardStreamsOpen() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // open() takes the lowest free descriptor, which is this one; anything else
+    // it returns means another thread took it meanwhile: leave that alone.
+    const int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (opened >= 0 && opened != fd) close(opened);
+  }
+}
+
 bool PrepareProcessBarrier() {
 #if defined(__linux__)
   return syscall(SYS_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
@@ -225,16 +236,6 @@ bool ProcessBarrier() {
 #else
   return false;
 #endif
-}
-
-void WatchDisplayConnection(const char* videoDriver, DisplayLostHandler onLost) {
-  if (videoDriver == nullptr || std::strcmp(videoDriver, "x11") != 0) return;
-  // SDL loaded Xlib; take its handler setter from the library already in memory.
-  using SetHandler = DisplayLostHandler (*)(DisplayLostHandler);
-  if (auto set =
-          reinterpret_cast<SetHandler>(LibrarySymbol("libX11.so.6", "XSetIOErrorHandler", false))) {
-    set(onLost);
-  }
 }
 
 }  // namespace tk::platform

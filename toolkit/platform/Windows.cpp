@@ -150,6 +150,7 @@ void* MapSharedMemory(std::size_t, int& fd) {
 void UnmapSharedMemory(void*, std::size_t) {}
 void CloseFile(int) {}
 bool IsSocket(const std::string&) { return false; }
+void KeepStandardStreamsOpen() {}
 
 // The drivers that print their reasons on standard error are X11's and
 // Wayland's: nothing to capture here.
@@ -185,8 +186,5 @@ bool ProcessBarrier() {
   InterlockedIncrement(static_cast<volatile LONG*>(g_barrierPage));
   return VirtualProtect(g_barrierPage, 1, PAGE_NOACCESS, &old) != 0;
 }
-
-// Windows has no X11 connection to lose.
-void WatchDisplayConnection(const char*, DisplayLostHandler) {}
 
 }  // namespace tk::platform

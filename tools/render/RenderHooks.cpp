@@ -33,8 +33,8 @@
 #include "mKorvel.h"
 #include "toolkit/Png.h"
 #include "toolkit/TestHooks.h"
-#include "toolkit/sdl/Inject.h"
-#include "toolkit/sdl/Window.h"
+#include "toolkit/backend/sdl/Inject.h"
+#include "toolkit/backend/sdl/Window.h"
 
 namespace {
 

@@ -1,0 +1,332 @@
+#include "toolkit/backend/web/Page.h"
+
+#include <emscripten.h>
+
+#include <string>
+
+#include "toolkit/backend/sdl/Events.h"
+#include "toolkit/backend/sdl/Window.h"
+#include "toolkit/platform/Platform.h"
+
+namespace tk::sdl::web {
+
+namespace {
+
+// The browser gets its turn once a display frame, after a present: so the page
+// paints each frame what the program drew until then, and presents stay at one
+// a frame.
+constexpr std::int64_t kTurnNs = 16'666'667;
+std::int64_t g_lastTurnNs = 0;
+
+// ClockDue's state: calls left until the next reading, calls between readings,
+// and when the clock was last read.
+std::uint32_t g_callsLeft = 0;
+std::uint32_t g_callsPerReading = 1;
+std::int64_t g_lastReadingNs = 0;
+constexpr std::uint32_t kMaxCallsPerReading = 4096;
+
+std::int64_t NowNs() { return platform::PreciseNowNs(); }
+
+// clang-format off
+EM_JS(int, korvel_viewport_width, (), {
+  return Math.max(1, Math.floor(Module['canvas'] ? Module['canvas'].clientWidth : window.innerWidth));
+});
+EM_JS(int, korvel_viewport_height, (), {
+  return Math.max(1, Math.floor(Module['canvas'] ? Module['canvas'].clientHeight : window.innerHeight));
+});
+
+// Lets the browser run the tasks waiting for the page: input handlers, and the
+// painting of a frame when one is due (the browser paints between tasks). A
+// message to the page's own port comes back as soon as those are done, without
+// the delay of a timer or the wait for the next frame.
+EM_ASYNC_JS(void, korvel_turn, (), {
+  await new Promise(function(resolve) {
+    var k = Module['korvelTurn'] || (Module['korvelTurn'] = { channel: new MessageChannel(), waiting: [] });
+    k.channel.port1.onmessage = function() { var w = k.waiting; k.waiting = []; w.forEach(function(f) { f(); }); };
+    k.waiting.push(resolve);
+    k.channel.port2.postMessage(0);
+  });
+});
+
+// Sleeps `ms` milliseconds, or until korvel_wake_up (input has arrived): 1 when
+// woken early. A timer longer than 2^31 - 1 ms fires at once, so a longer sleep
+// ends at that bound (early, for the caller's loop to go on).
+EM_ASYNC_JS(int, korvel_sleep, (double ms), {
+  return await new Promise(function(resolve) {
+    var timer = setTimeout(function() { Module['korvelWake'] = null; resolve(0); },
+                           Math.min(ms, 2147483647));
+    Module['korvelWake'] = function() { clearTimeout(timer); Module['korvelWake'] = null; resolve(1); };
+  });
+});
+
+// Returns once the browser has painted a frame: after the next animation frame's
+// callbacks the page paints, and a message posted from there comes back after
+// that. A hidden page paints nothing; it waits at most 100 ms.
+EM_ASYNC_JS(void, korvel_painted, (), {
+  await new Promise(function(resolve) {
+    var done = false;
+    function finish() { if (!done) { done = true; resolve(); } }
+    var timer = setTimeout(finish, 100);
+    requestAnimationFrame(function() {
+      var c = new MessageChannel();
+      c.port1.onmessage = function() { clearTimeout(timer); finish(); };
+      c.port2.postMessage(0);
+    });
+  });
+});
+
+// Whether the running code may let the browser run: only inside the program's
+// main. Static constructors and exit handlers are called by the page's script,
+// which goes on with its own work as soon as they return: a turn given there
+// would return to it in the middle of them.
+EM_JS(int, korvel_in_main, (), {
+  if (typeof Asyncify === 'undefined' || ABORT || !Module['asm']) return 0;
+  var stack = Asyncify.exportCallStack;
+  if (stack.length !== 1 || Asyncify.state !== Asyncify.State.Normal) return 0;
+  return Module['asm'][stack[0]] === Module['_main'] ? 1 : 0;
+});
+
+EM_JS(void, korvel_wake_up, (), {
+  if (Module['korvelWake']) Module['korvelWake']();
+});
+
+// Converts the rectangle (x, y, w, h) of a picture of XRGB pixels (width `stride`,
+// height `rows`) to the layer's RGBA image and puts that part on the canvas with
+// the picture's origin at (dx, dy).
+EM_JS(void, korvel_put, (int layer, const void* pixels, int stride, int rows, int x, int y,
+                         int w, int h, int dx, int dy), {
+  var canvas = Module['canvas'];
+  if (!canvas) return;
+  var k = Module['korvel'] || (Module['korvel'] = { layers: [] });
+  if (k.canvas !== canvas) {
+    k.canvas = canvas;
+    k.ctx = canvas.getContext('2d', { alpha: false });
+    k.layers = [];
+  }
+  var l = k.layers[layer];
+  if (!l || l.w !== stride || l.h !== rows) {
+    var image = k.ctx.createImageData(stride, rows);
+    l = k.layers[layer] = { w: stride, h: rows, image: image, rgba: new Uint32Array(image.data.buffer) };
+  }
+  var rgba = l.rgba;
+  var src = HEAPU32;
+  for (var row = y; row < y + h; row++) {
+    var s = (pixels >> 2) + row * stride + x;
+    var d = row * stride + x;
+    for (var i = 0; i < w; i++) {
+      var v = src[s + i];
+      rgba[d + i] = 0xFF000000 | ((v & 0xFF) << 16) | (v & 0xFF00) | ((v >>> 16) & 0xFF);
+    }
+  }
+  k.ctx.putImageData(l.image, dx, dy, x, y, w, h);
+});
+
+EM_JS(void, korvel_announce_box, (int open, const char* text, const char* caption, int error,
+                                  const int* r), {
+  function rect(i) { return { x: HEAP32[(r >> 2) + i], y: HEAP32[(r >> 2) + i + 1],
+                              width: HEAP32[(r >> 2) + i + 2], height: HEAP32[(r >> 2) + i + 3] }; }
+  if (!open) { window['korvelMessageBox'] = null; return; }
+  var box = rect(0);
+  box.text = UTF8ToString(text);
+  box.caption = UTF8ToString(caption);
+  box.kind = error ? 'error' : 'custom';
+  box.ok = rect(4);
+  box.close = rect(8);
+  window['korvelMessageBox'] = box;
+});
+
+EM_JS(void, korvel_keep_last_picture, (), {
+  var c = Module['canvas'];
+  if (!c || !c.parentNode || !c.width || !c.height) return;
+  var keep = document.createElement('canvas');
+  keep.width = c.width;
+  keep.height = c.height;
+  keep.getContext('2d').drawImage(c, 0, 0);
+  keep.id = 'korvel-last-picture';
+  keep.style.cssText = 'position: fixed; left: 0; top: 0; display: block;';
+  c.parentNode.insertBefore(keep, c);
+  c.style.display = 'none';
+});
+
+EM_JS(char*, korvel_decimal_separator, (), {
+  var sep = '.';
+  try {
+    var parts = new Intl.NumberFormat().formatToParts(1.5);
+    for (var i = 0; i < parts.length; i++) {
+      if (parts[i].type === 'decimal') sep = parts[i].value;
+    }
+  } catch (e) {
+  }
+  var size = lengthBytesUTF8(sep) + 1;
+  var out = _malloc(size);
+  stringToUTF8(sep, out, size);
+  return out;
+});
+
+EM_JS(char*, korvel_program_name, (), {
+  var name = Module['thisProgram'] || 'korvel';
+  name = String(name).split('/').pop();
+  var size = lengthBytesUTF8(name) + 1;
+  var out = _malloc(size);
+  stringToUTF8(name, out, size);
+  return out;
+});
+// clang-format on
+
+}  // namespace
+
+void ViewportSize(std::int32_t& w, std::int32_t& h) {
+  w = korvel_viewport_width();
+  h = korvel_viewport_height();
+}
+
+bool TurnDue(std::int64_t nowNs) { return nowNs - g_lastTurnNs >= kTurnNs; }
+
+void GiveTurn() {
+  korvel_turn();
+  g_lastTurnNs = NowNs();
+}
+
+bool ClockDue() {
+  if (g_callsLeft > 0) {
+    --g_callsLeft;
+    return false;
+  }
+  // Between a quarter and one millisecond of work from one reading to the next:
+  // fewer calls when they take long (big figures), more when they are quick.
+  const std::int64_t now = NowNs();
+  const std::int64_t gap = now - g_lastReadingNs;
+  g_lastReadingNs = now;
+  if (gap < 250'000 && g_callsPerReading < kMaxCallsPerReading) {
+    g_callsPerReading *= 2;
+  } else if (gap > 1'000'000 && g_callsPerReading > 1) {
+    g_callsPerReading /= 2;
+  }
+  g_callsLeft = g_callsPerReading - 1;
+  return true;
+}
+
+void TurnIfDue() { TurnIfDue(NowNs()); }
+
+void TurnIfDue(std::int64_t nowNs) {
+  if (!TurnDue(nowNs)) return;
+  if (Window* w = MainWindow()) w->Present(false);
+  GiveTurn();
+  g_lastReadingNs = g_lastTurnNs;  // the time away is not the program's work
+}
+
+void WakeUp() { korvel_wake_up(); }
+
+namespace {
+
+// A page's timers, once nested, fire no sooner than 4 ms after they were set,
+// and mostly up to a millisecond late.
+constexpr std::int64_t kTimerFloorNs = 4'000'000;
+constexpr std::int64_t kTimerLateNs = 1'500'000;
+
+// Waits until `ns`. A wait for input sleeps on a timer that input ends early
+// (true then). A wait `toTheEnd` is a program's sleep: it sleeps on a timer
+// until a little before its time and passes the rest in turns, so it ends on
+// time, and a sleep shorter than the timers' 4 ms takes its own time, not theirs.
+bool Wait(std::int64_t ns, bool toTheEnd) {
+  for (;;) {
+    const std::int64_t left = ns - NowNs();
+    if (left <= 0) return false;
+    if (!toTheEnd) return korvel_sleep(static_cast<double>(left) / 1e6) != 0;
+    if (left >= kTimerFloorNs + kTimerLateNs) {
+      korvel_sleep(static_cast<double>(left - kTimerLateNs) / 1e6);
+    } else {
+      korvel_turn();
+    }
+  }
+}
+
+// Sleeps until `ns` (see Wait). What was drawn goes to the canvas once its
+// frame has passed: at once, or in the middle of the sleep, so the page paints
+// it within the frame however long the sleep is.
+bool SleepPresenting(std::int64_t ns, bool toTheEnd) {
+  Window* w = MainWindow();
+  bool woken = false;
+  for (;;) {
+    const std::int64_t now = NowNs();
+    std::int64_t wake = ns;
+    bool presentAtWake = false;
+    if (w != nullptr) {
+      const std::int64_t due = w->NsUntilPresentDue();
+      if (due == 0) {
+        w->Present(false);
+      } else if (due < ns - now) {
+        wake = now + due;
+        presentAtWake = true;
+      }
+    }
+    if (wake <= now) break;
+    woken = Wait(wake, toTheEnd);
+    if (woken || !presentAtWake) break;
+  }
+  g_lastTurnNs = NowNs();
+  g_lastReadingNs = g_lastTurnNs;
+  g_callsLeft = 0;  // the next pump looks at the clock
+  if (w != nullptr) w->MaybePresent(g_lastTurnNs);
+  return woken;
+}
+
+}  // namespace
+
+void SleepUntil(std::int64_t ns) { SleepPresenting(ns, false); }
+
+bool InMain() { return korvel_in_main() != 0; }
+
+// Input that arrives meanwhile waits in SDL's queue for the next pump.
+void Pause(std::int64_t untilNs) { SleepPresenting(untilNs, true); }
+
+void ShowBeforeBlocking() {
+  if (Window* w = MainWindow()) {
+    const std::int64_t due = w->NsUntilPresentDue();
+    if (due != INT64_MAX) {
+      if (due > 0) Pause(NowNs() + due);
+      w->Present(false);
+    }
+  }
+  korvel_painted();
+  g_lastTurnNs = NowNs();
+  g_lastReadingNs = g_lastTurnNs;
+  g_callsLeft = 0;
+}
+
+void Put(int layer, const Bitmap& pic, const TRect& part, std::int32_t x, std::int32_t y) {
+  const TRect r = part.Intersected(pic.Bounds());
+  if (r.Empty()) return;
+  korvel_put(layer, pic.Row(0), pic.Width(), pic.Height(), r.Left, r.Top, r.Right - r.Left,
+             r.Bottom - r.Top, x, y);
+}
+
+void AnnounceBox(bool open, const BoxInfo& i) {
+  const int rects[12] = {
+      i.Box.Left,   i.Box.Top,   i.Box.Right - i.Box.Left,     i.Box.Bottom - i.Box.Top,
+      i.Ok.Left,    i.Ok.Top,    i.Ok.Right - i.Ok.Left,       i.Ok.Bottom - i.Ok.Top,
+      i.Close.Left, i.Close.Top, i.Close.Right - i.Close.Left, i.Close.Bottom - i.Close.Top};
+  korvel_announce_box(open ? 1 : 0, i.Text, i.Caption, i.Error ? 1 : 0, rects);
+}
+
+void KeepLastPicture() { korvel_keep_last_picture(); }
+
+std::string DecimalSeparatorUtf8() {
+  char* s = korvel_decimal_separator();
+  std::string sep = s != nullptr ? s : ".";
+  free(s);
+  return sep;
+}
+
+const char* ProgramName() {
+  // Kept for the whole run: the name does not change.
+  static const std::string name = [] {
+    char* s = korvel_program_name();
+    std::string n = s != nullptr ? s : "korvel";
+    free(s);
+    return n;
+  }();
+  return name.c_str();
+}
+
+}  // namespace tk::sdl::web

@@ -1,0 +1,71 @@
+#include "toolkit/backend/win32/Win32Output.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+
+#include <cstring>
+
+#include <windows.h>
+
+namespace tk::sdl {
+
+namespace {
+
+class Win32Output final : public backend::HelperOutput {
+ public:
+  explicit Win32Output(HWND window) : window_(window) {}
+
+  bool Put(const Bitmap& picture, const TRect& part) override {
+    // A device context from the cache, of this thread alone: SDL's window class
+    // keeps a DC of its own (CS_OWNDC) that the main thread uses for its
+    // presents, and a DC is used by one thread at a time. The cache DC is
+    // clipped to the window's visible client area, as SDL's is.
+    HDC dc = GetDCEx(window_, nullptr, DCX_CACHE);
+    if (dc == nullptr) return false;
+    const int w = part.Right - part.Left;
+    const int h = part.Bottom - part.Top;
+    // Only the rows of the part, as a top-down image as wide as the picture
+    // (its rows are 4-byte pixels, so already aligned as a DIB's must be): the
+    // source rectangle then starts at the image's first row, with no question
+    // of which corner a DIB's rows count from.
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = picture.Width();
+    info.bmiHeader.biHeight = -h;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;  // 0x00RRGGBB in each pixel, as the picture's
+    info.bmiHeader.biCompression = BI_RGB;
+    const int lines = SetDIBitsToDevice(
+        dc, part.Left, part.Top, static_cast<DWORD>(w), static_cast<DWORD>(h), part.Left, 0, 0,
+        static_cast<UINT>(h), picture.Row(part.Top), &info, DIB_RGB_COLORS);
+    // Out of this thread's batch of drawing calls before the main thread may
+    // present over it.
+    GdiFlush();
+    ReleaseDC(window_, dc);
+    if (lines == 0) return false;
+    // Wine keeps what is drawn on a window in a buffer of its own and sends it
+    // to the X server when a thread of the process looks at its (empty) message
+    // queue; the main thread, sleeping, does not. Windows itself puts it on the
+    // screen as drawn: there this asks for nothing (the queue stays empty, this
+    // thread has no window).
+    MSG msg;
+    PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_NOYIELD);
+    return true;
+  }
+
+ private:
+  HWND window_;
+};
+
+}  // namespace
+
+std::unique_ptr<backend::HelperOutput> StartWin32Output(SDL_Window* sdlWindow) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(sdlWindow, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_WINDOWS ||
+      info.info.win.window == nullptr)
+    return nullptr;
+  return std::make_unique<Win32Output>(info.info.win.window);
+}
+
+}  // namespace tk::sdl

@@ -1,0 +1,140 @@
+#include "toolkit/backend/x11/X11Output.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <new>
+#include <optional>
+#include <vector>
+
+#include "toolkit/backend/x11/X11PixelLayout.h"
+#include "toolkit/backend/x11/Xlib.h"
+
+namespace tk::sdl {
+
+// Rows of a converted part go to the server in bands of about this many bytes, so
+// the buffer stays small whatever the window's size.
+constexpr std::size_t kBandBytes = 256 * 1024;
+
+class X11Output final : public backend::HelperOutput {
+ public:
+  explicit X11Output(const x11::Xlib& xlib) : x(xlib) {}
+  const x11::Xlib& x;
+  ::Display* display = nullptr;
+  ::Window window = 0;
+  ::Visual* visual = nullptr;
+  int depth = 0;
+  std::optional<X11PixelLayout> layout;
+  GC gc = nullptr;
+  // A part of the picture in the window's layout, where that is not the picture's own.
+  std::vector<std::uint8_t> buffer;
+
+  ~X11Output() override {
+    if (display == nullptr) return;
+    if (gc != nullptr) x.XFreeGC(display, gc);
+    x.XCloseDisplay(display);
+  }
+
+  // The window's pixel layout, where it is one that can be written: a TrueColor
+  // visual, or a DirectColor one (SDL prefers those and fills their colour map
+  // with a straight ramp, so they show pixels as TrueColor does), of any depth up
+  // to 32 bits, in 8-, 16-, 24- or 32-bit pixels.
+  bool FindLayout() {
+    XWindowAttributes a{};
+    if (x.XGetWindowAttributes(display, window, &a) == 0 || a.visual == nullptr ||
+        (a.visual->c_class != TrueColor && a.visual->c_class != DirectColor))
+      return false;
+    int n = 0;
+    XPixmapFormatValues* formats = x.XListPixmapFormats(display, &n);
+    int bitsPerPixel = 0;
+    for (int i = 0; i < n; ++i) {
+      if (formats[i].depth == a.depth) bitsPerPixel = formats[i].bits_per_pixel;
+    }
+    if (formats != nullptr) x.XFree(formats);
+    layout = X11PixelLayout::Make(a.visual->red_mask, a.visual->green_mask, a.visual->blue_mask,
+                                  a.depth, bitsPerPixel, ImageByteOrder(display) == MSBFirst);
+    visual = a.visual;
+    depth = a.depth;
+    return layout.has_value();
+  }
+
+  bool Put(const Bitmap& picture, const TRect& part) override {
+    const bool ok = layout->IsPicturesOwn() ? PutOwn(picture, part) : PutConverted(picture, part);
+    // On the screen before the main thread may present over it on its own connection.
+    if (ok) x.XSync(display, False);
+    return ok;
+  }
+
+  // The picture's memory is the image: no copy.
+  bool PutOwn(const Bitmap& picture, const TRect& part) {
+    // The image borrows the picture's pixels; only its header is freed.
+    XImage* image =
+        x.XCreateImage(display, visual, 24, ZPixmap, 0,
+                       reinterpret_cast<char*>(const_cast<std::uint32_t*>(picture.Row(0))),
+                       static_cast<unsigned>(picture.Width()),
+                       static_cast<unsigned>(picture.Height()), 32, picture.Width() * 4);
+    if (image == nullptr) return false;
+    // The pixels as this processor stores them; Xlib reorders them for the server.
+    image->byte_order = std::endian::native == std::endian::big ? MSBFirst : LSBFirst;
+    x.XPutImage(display, window, gc, image, part.Left, part.Top, part.Left, part.Top,
+                static_cast<unsigned>(part.Right - part.Left),
+                static_cast<unsigned>(part.Bottom - part.Top));
+    image->data = nullptr;
+    XDestroyImage(image);
+    return true;
+  }
+
+  // The part converted to the window's layout, a band of rows at a time.
+  bool PutConverted(const Bitmap& picture, const TRect& part) {
+    const std::int32_t width = part.Right - part.Left;
+    const std::size_t stride = layout->Stride(width);
+    const std::int32_t rows = static_cast<std::int32_t>(
+        std::min<std::size_t>(std::max<std::size_t>(1, kBandBytes / stride),
+                              static_cast<std::size_t>(part.Bottom - part.Top)));
+    try {
+      if (buffer.size() < stride * static_cast<std::size_t>(rows))
+        buffer.resize(stride * static_cast<std::size_t>(rows));
+    } catch (const std::bad_alloc&) {
+      return false;  // the change stays waiting; the main thread presents it at its pump
+    }
+    for (std::int32_t top = part.Top; top < part.Bottom; top += rows) {
+      const TRect band{part.Left, top, part.Right, std::min(top + rows, part.Bottom)};
+      layout->Convert(picture, band, buffer.data(), stride);
+      // The image borrows the buffer; only its header is freed.
+      XImage* image = x.XCreateImage(
+          display, visual, static_cast<unsigned>(depth), ZPixmap, 0,
+          reinterpret_cast<char*>(buffer.data()), static_cast<unsigned>(width),
+          static_cast<unsigned>(band.Bottom - band.Top), 32, static_cast<int>(stride));
+      if (image == nullptr) return false;
+      // Written in the server's own order: Xlib sends the bytes as they are.
+      image->byte_order = layout->MsbFirst() ? MSBFirst : LSBFirst;
+      x.XPutImage(display, window, gc, image, 0, 0, band.Left, band.Top,
+                  static_cast<unsigned>(width), static_cast<unsigned>(band.Bottom - band.Top));
+      image->data = nullptr;
+      XDestroyImage(image);
+    }
+    return true;
+  }
+};
+
+std::unique_ptr<backend::HelperOutput> StartX11Output(SDL_Window* sdlWindow) {
+  const x11::Xlib* xlib = x11::LoadXlib();
+  if (xlib == nullptr) return nullptr;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(sdlWindow, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11)
+    return nullptr;
+  auto c = std::make_unique<X11Output>(*xlib);
+  c->display = c->x.XOpenDisplay(c->x.XDisplayString(info.info.x11.display));
+  if (c->display == nullptr) return nullptr;
+  c->window = info.info.x11.window;
+  if (!c->FindLayout()) return nullptr;
+  c->gc = c->x.XCreateGC(c->display, c->window, 0, nullptr);
+  if (c->gc == nullptr) return nullptr;
+  return c;
+}
+
+}  // namespace tk::sdl
