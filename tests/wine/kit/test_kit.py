@@ -109,18 +109,27 @@ def windows_path(path):
     return str(PureWindowsPath("Z:" + str(path).replace("/", "\\")))
 
 
-def kit_build(kit, source):
-    """Runs korvel-build.cmd on source under Wine; returns (exit code, output, seconds)."""
+def kit_build(kit, source, typed=None):
+    """Runs korvel-build.cmd on source under Wine; returns (exit code, output, seconds).
+
+    With typed, korvel-build.cmd starts without a file, as by a double-click, and
+    reads typed as what the student types or drags into its window; it then waits
+    for a key at the end, which the end of its input gives."""
     env = dict(os.environ)
     env.pop("DISPLAY", None)  # a console program: no window, no X server needed
-    env["KORVEL_BUILD_NOPAUSE"] = "1"
+    argv = ["wine", "cmd", "/c", "korvel-build.cmd"]
+    if typed is None:
+        env["KORVEL_BUILD_NOPAUSE"] = "1"
+        # As from a console in the kit's folder: "korvel-build.cmd FILE" (Wine
+        # quotes the file's path, which has spaces).
+        argv.append(windows_path(source))
+    else:
+        env.pop("KORVEL_BUILD_NOPAUSE", None)
     started = time.monotonic()
-    # As from a console in the kit's folder: "korvel-build.cmd FILE" (Wine quotes
-    # the file's path, which has spaces).
     try:
-        r = subprocess.run(["wine", "cmd", "/c", "korvel-build.cmd", windows_path(source)],
-                           cwd=kit, env=env, stdin=subprocess.DEVNULL, capture_output=True,
-                           timeout=BUILD_WAIT)
+        r = subprocess.run(argv, cwd=kit, env=env, capture_output=True, timeout=BUILD_WAIT,
+                           **({"input": typed.encode("cp1252")} if typed is not None
+                              else {"stdin": subprocess.DEVNULL}))
     except subprocess.TimeoutExpired:
         return None, f"korvel-build.cmd did not end within {BUILD_WAIT} s", BUILD_WAIT
     # cmd writes the console's code page; the compiler's messages are ASCII.
@@ -218,6 +227,17 @@ def main():
                 check(f"korvel-build.cmd says where {exe.name} is",
                       windows_path(exe).lower() in out.lower().replace("\n", ""), out)
                 built.append((what, source, exe))
+
+        # ---- double-clicked: the file dragged into its window comes in quotes
+        second = home / "Meine Programme" / "zweites Programm.cpp"
+        second.write_text(STAR, encoding="utf-8")
+        code, out, _ = kit_build(kit, None, typed=f'"{windows_path(second)}"\r\n')
+        check("double-clicked, korvel-build.cmd builds the file dragged into its window",
+              code == 0 and second.with_suffix(".exe").is_file(), f"exit code {code}:\n{out}")
+        check("double-clicked, it asks for the file and waits for a key at the end",
+              "Drag your .cpp file into this window" in out and out.rstrip().count("\n") >= 1
+              and out.rstrip().splitlines()[-1].strip() != "" and
+              "Double-click it to run it." in out.rstrip().splitlines()[-2], out)
 
         # ---- a mistake: the compiler's message, and no .exe (an older one goes)
         bad = home / "Meine Programme" / "fehler.cpp"
