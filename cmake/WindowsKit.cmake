@@ -38,6 +38,40 @@ configure_file(${PROJECT_SOURCE_DIR}/cmake/windows/kit/korvel-build.cmd
 configure_file(${PROJECT_SOURCE_DIR}/cmake/windows/kit/LIESMICH.txt
   ${_kit_work}/LIESMICH.txt @ONLY NEWLINE_STYLE CRLF)
 
+# Where the sources of everything inside are: the compiler's parts (its SOURCES,
+# "NAME PACKAGE VERSION" a line) and the libraries' (scripts/windows-deps' VERSIONS).
+string(CONCAT _kit_sources "Everything in this kit was built from these Debian source packages\n"
+  "(on Debian: apt-get source PACKAGE=VERSION):\n\n")
+file(STRINGS ${KORVEL_WINDOWS_TOOLCHAIN}/SOURCES _kit_parts)
+file(STRINGS ${KORVEL_DEPS_PREFIX}/VERSIONS _kit_deps)
+foreach(_line IN LISTS _kit_deps)
+  string(REGEX MATCH "^([^ ]+) (.+)$" _ignored "${_line}")
+  if(CMAKE_MATCH_1 STREQUAL "SDL2")
+    list(APPEND _kit_parts "SDL2 libsdl2 ${CMAKE_MATCH_2}")
+  elseif(CMAKE_MATCH_1 STREQUAL "zlib")
+    list(APPEND _kit_parts "zlib zlib ${CMAKE_MATCH_2}")
+  elseif(CMAKE_MATCH_1 STREQUAL "libpng")
+    list(APPEND _kit_parts "libpng libpng1.6 ${CMAKE_MATCH_2}")
+  endif()
+endforeach()
+set(_kit_what_GCC "mingw64: GCC, the C and C++ compilers")
+set(_kit_what_binutils "mingw64: as, ld and the other binutils")
+set(_kit_what_gmp "built into GCC")
+set(_kit_what_mpfr "built into GCC")
+set(_kit_what_mpc "built into GCC")
+set(_kit_what_isl "built into GCC")
+set(_kit_what_GCC-runtime "GCC's libgcc and libstdc++ (Debian's mingw-w64 compiler)")
+set(_kit_what_mingw-w64 "the Windows headers, import libraries, C run time, winpthreads")
+set(_kit_what_SDL2 "korvel\\lib: SDL2")
+set(_kit_what_zlib "korvel\\lib: zlib")
+set(_kit_what_libpng "korvel\\lib: libpng")
+foreach(_line IN LISTS _kit_parts)
+  string(REGEX MATCH "^([^ ]+) ([^ ]+) (.+)$" _ignored "${_line}")
+  string(APPEND _kit_sources "  ${CMAKE_MATCH_2} ${CMAKE_MATCH_3}\n      ${_kit_what_${CMAKE_MATCH_1}}"
+    " (licence: licenses\\${CMAKE_MATCH_1}\\)\n")
+endforeach()
+file(CONFIGURE OUTPUT ${_kit_work}/SOURCES.txt CONTENT "${_kit_sources}" @ONLY NEWLINE_STYLE CRLF)
+
 # The resources of a student's program: the kit's icon and the DPI-aware manifest.
 set(KORVEL_RC_ICON ${PROJECT_SOURCE_DIR}/cmake/windows/korvel.ico)
 set(KORVEL_RC_MANIFEST ${PROJECT_SOURCE_DIR}/cmake/windows/korvel.manifest)
@@ -54,7 +88,6 @@ add_custom_command(OUTPUT ${_kit_toolchain_stamp}
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${_kit_work}/toolchain
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${KORVEL_WINDOWS_TOOLCHAIN}/mingw64 ${_kit_work}/toolchain/mingw64
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${KORVEL_WINDOWS_TOOLCHAIN}/share/licenses ${_kit_work}/toolchain/licenses
-  COMMAND ${CMAKE_COMMAND} -E copy ${KORVEL_WINDOWS_TOOLCHAIN}/SOURCES.txt ${_kit_work}/toolchain/SOURCES.txt
   COMMAND ${CMAKE_COMMAND} -E touch ${_kit_toolchain_stamp}
   DEPENDS ${KORVEL_WINDOWS_TOOLCHAIN}/.complete
   COMMENT "Copying the kit's toolchain"
@@ -74,14 +107,14 @@ add_custom_command(OUTPUT ${KORVEL_KIT_ZIP}
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${_kit_work}/toolchain/mingw64 ${_kit_stage}/mingw64
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${_kit_work}/toolchain/licenses ${_kit_stage}/licenses
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${_kit_stage}/korvel/share/licenses ${_kit_stage}/licenses
-  COMMAND ${CMAKE_COMMAND} -E copy ${_kit_work}/toolchain/SOURCES.txt ${_kit_stage}/licenses/
+  COMMAND ${CMAKE_COMMAND} -E copy ${_kit_work}/SOURCES.txt ${_kit_stage}/licenses/
   COMMAND ${CMAKE_COMMAND} -E copy ${_kit_examples} ${_kit_stage}/Beispiele/
   COMMAND ${CMAKE_COMMAND} -E copy ${_kit_work}/korvel-build.cmd ${_kit_work}/LIESMICH.txt ${_kit_stage}/
   COMMAND ${CMAKE_COMMAND} -E chdir ${_kit_work}
     ${CMAKE_COMMAND} -E tar cf ${KORVEL_KIT_ZIP} --format=zip ${KORVEL_KIT_NAME}
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${_kit_stage}
   DEPENDS korvel korvel-demo ${_kit_toolchain_stamp} ${_kit_work}/korvel-program.res.o
-    ${_kit_work}/korvel-build.cmd ${_kit_work}/LIESMICH.txt ${_kit_examples}
+    ${_kit_work}/korvel-build.cmd ${_kit_work}/LIESMICH.txt ${_kit_work}/SOURCES.txt ${_kit_examples}
   COMMENT "Packing ${KORVEL_KIT_NAME}.zip"
   VERBATIM)
 add_custom_target(korvel_kit ALL DEPENDS ${KORVEL_KIT_ZIP})
