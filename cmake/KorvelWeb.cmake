@@ -45,10 +45,18 @@ endif()
 
 set(KORVEL_WEB_PAGE_TEMPLATE ${CMAKE_CURRENT_LIST_DIR}/korvel-page.html)
 set(KORVEL_WEB_PAGE_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/KorvelWebPage.cmake)
+# The licences of what a page's program holds (this library, SDL2, emscripten's
+# runtime), one file that goes beside every page; the page names it. The
+# project's own build writes it (KORVEL_WEB_NOTICES set before this file), the
+# installed package has it beside this file.
+if(NOT KORVEL_WEB_NOTICES)
+  set(KORVEL_WEB_NOTICES ${CMAKE_CURRENT_LIST_DIR}/korvel-notices.txt)
+endif()
 
 # Makes TARGET.html (with TARGET.js and TARGET.wasm beside it) from the page
 # template: the program's canvas fills the page. The page is written after each
-# link from the template, with the name of the target's script in it.
+# link from the template, with the name of the target's script in it, and
+# korvel-notices.txt is put beside it.
 function(korvel_web_page target)
   if(NOT EMSCRIPTEN)
     message(FATAL_ERROR "korvel_web_page(${target}): configure with emcmake for the browser")
@@ -59,7 +67,9 @@ function(korvel_web_page target)
     COMMAND ${CMAKE_COMMAND} -DTEMPLATE=${KORVEL_WEB_PAGE_TEMPLATE}
             -DSCRIPT=$<TARGET_FILE_NAME:${target}> -DPAGE=$<TARGET_FILE_DIR:${target}>/$<TARGET_FILE_BASE_NAME:${target}>.html
             -P ${KORVEL_WEB_PAGE_SCRIPT}
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${KORVEL_WEB_NOTICES}
+            $<TARGET_FILE_DIR:${target}>/korvel-notices.txt
     VERBATIM)
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${KORVEL_WEB_PAGE_TEMPLATE}
-    ${KORVEL_WEB_MAIN_SCRIPT})
+    ${KORVEL_WEB_MAIN_SCRIPT} ${KORVEL_WEB_NOTICES})
 endfunction()

@@ -9,7 +9,8 @@
 #   korvel-build.cmd     builds FILE.exe from FILE.cpp
 #   Beispiele\           the examples' sources
 #   LIESMICH.txt         the steps, German then English
-#   licenses\            the licences of everything in the kit, and SOURCES.txt
+#   licenses\            the licences of everything in the kit (cmake/Notices.cmake),
+#                        and SOURCES.txt, their Debian source packages and versions
 # Made by the Windows build when KORVEL_WINDOWS_TOOLCHAIN names a toolchain
 # (scripts/build windows passes it).
 set(KORVEL_WINDOWS_TOOLCHAIN "" CACHE PATH
@@ -38,39 +39,19 @@ configure_file(${PROJECT_SOURCE_DIR}/cmake/windows/kit/korvel-build.cmd
 configure_file(${PROJECT_SOURCE_DIR}/cmake/windows/kit/LIESMICH.txt
   ${_kit_work}/LIESMICH.txt @ONLY NEWLINE_STYLE CRLF)
 
-# Where the sources of everything inside are: the compiler's parts (its SOURCES,
-# "NAME PACKAGE VERSION" a line) and the libraries' (scripts/windows-deps' VERSIONS).
-string(CONCAT _kit_sources "Everything in this kit was built from these Debian source packages\n"
-  "(on Debian: apt-get source PACKAGE=VERSION):\n\n")
-file(STRINGS ${KORVEL_WINDOWS_TOOLCHAIN}/SOURCES _kit_parts)
-file(STRINGS ${KORVEL_DEPS_PREFIX}/VERSIONS _kit_deps)
-foreach(_line IN LISTS _kit_deps)
-  string(REGEX MATCH "^([^ ]+) (.+)$" _ignored "${_line}")
-  if(CMAKE_MATCH_1 STREQUAL "SDL2")
-    list(APPEND _kit_parts "SDL2 libsdl2 ${CMAKE_MATCH_2}")
-  elseif(CMAKE_MATCH_1 STREQUAL "zlib")
-    list(APPEND _kit_parts "zlib zlib ${CMAKE_MATCH_2}")
-  elseif(CMAKE_MATCH_1 STREQUAL "libpng")
-    list(APPEND _kit_parts "libpng libpng1.6 ${CMAKE_MATCH_2}")
-  endif()
+# The licences of everything inside (cmake/Notices.cmake): the compiler's parts
+# from the toolchain's folder (share/licenses/NAME/copyright and its SOURCES, as
+# korvel_notice_deps reads them), the rest as the other packages name them.
+korvel_notice_deps(GCC PREFIX ${KORVEL_WINDOWS_TOOLCHAIN}
+  DESCRIPTION "mingw64\\: GCC, the C and C++ compilers (GPL, GCC runtime library exception)")
+korvel_notice_deps(binutils PREFIX ${KORVEL_WINDOWS_TOOLCHAIN}
+  DESCRIPTION "mingw64\\: as, ld and the other binutils (GPL)")
+foreach(_part gmp mpfr mpc isl)
+  korvel_notice_deps(${_part} PREFIX ${KORVEL_WINDOWS_TOOLCHAIN} DESCRIPTION "${_part}, built into GCC")
 endforeach()
-set(_kit_what_GCC "mingw64: GCC, the C and C++ compilers")
-set(_kit_what_binutils "mingw64: as, ld and the other binutils")
-set(_kit_what_gmp "built into GCC")
-set(_kit_what_mpfr "built into GCC")
-set(_kit_what_mpc "built into GCC")
-set(_kit_what_isl "built into GCC")
-set(_kit_what_GCC-runtime "GCC's libgcc and libstdc++ (Debian's mingw-w64 compiler)")
-set(_kit_what_mingw-w64 "the Windows headers, import libraries, C run time, winpthreads")
-set(_kit_what_SDL2 "korvel\\lib: SDL2")
-set(_kit_what_zlib "korvel\\lib: zlib")
-set(_kit_what_libpng "korvel\\lib: libpng")
-foreach(_line IN LISTS _kit_parts)
-  string(REGEX MATCH "^([^ ]+) ([^ ]+) (.+)$" _ignored "${_line}")
-  string(APPEND _kit_sources "  ${CMAKE_MATCH_2} ${CMAKE_MATCH_3}\n      ${_kit_what_${CMAKE_MATCH_1}}"
-    " (licence: licenses\\${CMAKE_MATCH_1}\\)\n")
-endforeach()
-file(CONFIGURE OUTPUT ${_kit_work}/SOURCES.txt CONTENT "${_kit_sources}" @ONLY NEWLINE_STYLE CRLF)
+set(KORVEL_KIT_NOTICES Korvel DejaVu SDL2 zlib libpng mingw-w64 GCC-runtime GCC binutils gmp mpfr
+  mpc isl)
+korvel_notices(${_kit_work}/licenses COMPONENTS ${KORVEL_KIT_NOTICES} CRLF FILES _kit_notices)
 
 # The resources of a student's program: the kit's icon and the DPI-aware manifest.
 set(KORVEL_RC_ICON ${PROJECT_SOURCE_DIR}/cmake/windows/korvel.ico)
@@ -87,7 +68,6 @@ set(_kit_toolchain_stamp ${_kit_work}/toolchain.stamp)
 add_custom_command(OUTPUT ${_kit_toolchain_stamp}
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${_kit_work}/toolchain
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${KORVEL_WINDOWS_TOOLCHAIN}/mingw64 ${_kit_work}/toolchain/mingw64
-  COMMAND ${CMAKE_COMMAND} -E copy_directory ${KORVEL_WINDOWS_TOOLCHAIN}/share/licenses ${_kit_work}/toolchain/licenses
   COMMAND ${CMAKE_COMMAND} -E touch ${_kit_toolchain_stamp}
   DEPENDS ${KORVEL_WINDOWS_TOOLCHAIN}/.complete
   COMMENT "Copying the kit's toolchain"
@@ -105,16 +85,14 @@ add_custom_command(OUTPUT ${KORVEL_KIT_ZIP}
   # The library without its debugging information: a third of the kit's size less.
   COMMAND ${CMAKE_STRIP} --strip-debug ${_kit_stage}/korvel/lib/libkorvel.a
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${_kit_work}/toolchain/mingw64 ${_kit_stage}/mingw64
-  COMMAND ${CMAKE_COMMAND} -E copy_directory ${_kit_work}/toolchain/licenses ${_kit_stage}/licenses
-  COMMAND ${CMAKE_COMMAND} -E copy_directory ${_kit_stage}/korvel/share/licenses ${_kit_stage}/licenses
-  COMMAND ${CMAKE_COMMAND} -E copy ${_kit_work}/SOURCES.txt ${_kit_stage}/licenses/
+  COMMAND ${CMAKE_COMMAND} -E copy_directory ${_kit_work}/licenses ${_kit_stage}/licenses
   COMMAND ${CMAKE_COMMAND} -E copy ${_kit_examples} ${_kit_stage}/Beispiele/
   COMMAND ${CMAKE_COMMAND} -E copy ${_kit_work}/korvel-build.cmd ${_kit_work}/LIESMICH.txt ${_kit_stage}/
   COMMAND ${CMAKE_COMMAND} -E chdir ${_kit_work}
     ${CMAKE_COMMAND} -E tar cf ${KORVEL_KIT_ZIP} --format=zip ${KORVEL_KIT_NAME}
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${_kit_stage}
   DEPENDS korvel korvel-demo ${_kit_toolchain_stamp} ${_kit_work}/korvel-program.res.o
-    ${_kit_work}/korvel-build.cmd ${_kit_work}/LIESMICH.txt ${_kit_work}/SOURCES.txt ${_kit_examples}
+    ${_kit_work}/korvel-build.cmd ${_kit_work}/LIESMICH.txt ${_kit_notices} ${_kit_examples}
   COMMENT "Packing ${KORVEL_KIT_NAME}.zip"
   VERBATIM)
 add_custom_target(korvel_kit ALL DEPENDS ${KORVEL_KIT_ZIP})

@@ -261,8 +261,8 @@ std::string RunOne(Reader& in, bool& onWindow, int& opcode) {
       --g_resizesLeft;
       const std::int32_t w =
           1 + static_cast<std::int32_t>(static_cast<std::uint32_t>(in.Int()) % (2 * kClientWidth));
-      const std::int32_t h = 1 + static_cast<std::int32_t>(static_cast<std::uint32_t>(in.Int()) %
-                                                           (2 * kClientHeight));
+      const std::int32_t h =
+          1 + static_cast<std::int32_t>(static_cast<std::uint32_t>(in.Int()) % (2 * kClientHeight));
       if (in.Byte() & 1) {
         // As the window manager resizes: the form follows at the next pump, and a
         // smaller window keeps its whole picture.

@@ -6,6 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace tk::raster {
@@ -13,59 +16,51 @@ namespace {
 
 using i64 = std::int64_t;
 using u64 = std::uint64_t;
-// 128-bit integers carry the exact geometry of figures whose corners lie anywhere in
-// the int32 range; small figures take 64-bit paths instead.
-__extension__ typedef __int128 i128;
-__extension__ typedef unsigned __int128 u128;
 
 constexpr std::uint32_t kRgbMask = 0xFFFFFFu;
 
-// Floor and ceiling of a / b for b > 0.
-template <typename T>
-T FloorDiv(T a, T b) {
-  const T q = a / b;
-  return (a % b != 0 && a < 0) ? q - 1 : q;
-}
-template <typename T>
-T CeilDiv(T a, T b) {
-  const T q = a / b;
-  return (a % b != 0 && a > 0) ? q + 1 : q;
-}
-
-// Integer square roots: a floating-point estimate corrected to the exact floor.
-u64 Isqrt64(u64 v) {  // v < 2^62
-  u64 r = static_cast<u64>(std::sqrt(static_cast<double>(v)));
-  while (r * r > v) --r;
-  while ((r + 1) * (r + 1) <= v) ++r;
-  return r;
-}
-u128 Isqrt128(u128 v) {  // v < 2^127, so the root and its successor squared fit
-  u128 r = static_cast<u64>(std::sqrt(static_cast<long double>(v)));
-  while (r * r > v) --r;
-  while ((r + 1) * (r + 1) <= v) ++r;
-  return r;
-}
-// Roots of small values from a table: the end discs of pens up to 32 pixels wide.
-constexpr int kRootTableSize = 4096;
-constexpr auto kRootTable = [] {
-  std::array<std::uint8_t, kRootTableSize> t{};
-  std::uint32_t r = 0;
-  for (std::uint32_t v = 0; v < kRootTableSize; ++v) {
-    while ((r + 1) * (r + 1) <= v) ++r;
-    t[v] = static_cast<std::uint8_t>(r);
-  }
-  return t;
-}();
-
-template <typename T>
-T IsqrtOf(T v) {  // v >= 0
-  if (v < kRootTableSize) return kRootTable[static_cast<std::size_t>(v)];
-  if (v < (T{1} << 62)) return static_cast<T>(Isqrt64(static_cast<u64>(v)));
-  if constexpr (sizeof(T) > sizeof(u64)) {
-    return static_cast<T>(Isqrt128(static_cast<u128>(v)));
+// floor((a * b + c) / d) and the remainder, for a, b >= 0, d > 0 and a * b + c >= 0
+// with a, b, d below 2^62 and |c| below 2^62: the exact geometry of figures whose
+// corners lie anywhere in the int32 range, where the product needs more than 64
+// bits. The quotient must fit 64 bits.
+struct QuotRem {
+  i64 Quot, Rem;
+};
+QuotRem MulAddDiv(i64 a, i64 b, i64 c, i64 d) {
+#if defined(__SIZEOF_INT128__)
+  __extension__ typedef __int128 Wide;
+  const Wide n = static_cast<Wide>(a) * b + c;
+  return {static_cast<i64>(n / d), static_cast<i64>(n % d)};
+#else
+  // The product in two 64-bit halves, from 32-bit pieces.
+  const u64 ua = static_cast<u64>(a), ub = static_cast<u64>(b), mask = 0xFFFFFFFFu;
+  const u64 p0 = (ua & mask) * (ub & mask), p1 = (ua >> 32) * (ub & mask);
+  const u64 p2 = (ua & mask) * (ub >> 32), p3 = (ua >> 32) * (ub >> 32);
+  const u64 mid = (p0 >> 32) + (p1 & mask) + (p2 & mask);
+  u64 lo = (p0 & mask) | (mid << 32);
+  u64 hi = p3 + (p1 >> 32) + (p2 >> 32) + (mid >> 32);
+  if (c >= 0) {
+    const u64 before = lo;
+    lo += static_cast<u64>(c);
+    hi += lo < before ? 1 : 0;
   } else {
-    return 0;  // not reached: 64-bit callers stay below 2^62
+    const u64 sub = static_cast<u64>(-c);
+    hi -= lo < sub ? 1 : 0;
+    lo -= sub;
   }
+  // Long division, one bit at a time: the remainder stays below d < 2^62.
+  const u64 ud = static_cast<u64>(d);
+  u64 q = 0, r = 0;
+  for (int bit = 127; bit >= 0; --bit) {
+    r = (r << 1) | ((bit >= 64 ? hi >> (bit - 64) : lo >> bit) & 1u);
+    q <<= 1;
+    if (r >= ud) {
+      r -= ud;
+      q |= 1;
+    }
+  }
+  return {static_cast<i64>(q), static_cast<i64>(r)};
+#endif
 }
 
 // A Mix with its masks already cut to 24 bits, so the pixel loops need one AND and
@@ -229,21 +224,19 @@ TRect ThinLine(Bitmap& bmp, i64 x0, i64 y0, i64 x1, i64 y1, Op op) {
       // off(i) >= t  <=>  2*i*dm + bias >= 2*n*t;
       // off(i) <= u  <=>  2*i*dm <= 2*n*(u+1) - bias - 1.
       if (offLo > 0) {
-        first = std::max<i64>(
-            first, static_cast<i64>(CeilDiv<i128>(i128{twoN} * offLo - bias, i128{twoDm})));
+        first = std::max<i64>(first, MulAddDiv(twoN, offLo, twoDm - 1 - bias, twoDm).Quot);
       }
       if (offHi < dm) {
-        last = std::min<i64>(last, static_cast<i64>(FloorDiv<i128>(
-                                       i128{twoN} * (offHi + 1) - bias - 1, i128{twoDm})));
+        last = std::min<i64>(last, MulAddDiv(twoN, offHi + 1, -bias - 1, twoDm).Quot);
       }
       if (first > last) return {};
     }
 
     // Error term at the first visible step: off = num / 2n, err = num mod 2n.
     if (first > 0) {
-      const i128 num = i128{twoDm} * first + bias;
-      off = static_cast<i64>(num / twoN);
-      err = static_cast<i64>(num % twoN);
+      const QuotRem num = MulAddDiv(twoDm, first, bias, twoN);
+      off = num.Quot;
+      err = num.Rem;
     }
   }
   const i64 offFirst = off;
@@ -276,319 +269,931 @@ TRect ThinLine(Bitmap& bmp, i64 x0, i64 y0, i64 x1, i64 y1, Op op) {
                 : TRect{c(ka), c(ma), c(kb + 1), c(mb + 1)};
 }
 
-// floor(N / c) and ceil(N / c) for N = n0, n0 + step, n0 + 2 step, ... (c > 0), kept
-// by additions as the rows advance.
-template <typename T>
-class DivWalk {
+// ---- Spans of one row ------------------------------------------------------------
+
+// Up to a few column intervals of one row, merged so that no pixel is listed twice.
+class RowSpans {
  public:
-  DivWalk(T n0, T step, T c)
-      : c_(c),
-        q_(FloorDiv<T>(n0, c)),
-        r_(n0 - q_ * c),
-        sq_(FloorDiv<T>(step, c)),
-        sr_(step - sq_ * c) {}
-  T Floor() const { return q_; }
-  T Ceil() const { return r_ != 0 ? q_ + 1 : q_; }
-  void Next() {
-    q_ += sq_;
-    r_ += sr_;
-    if (r_ >= c_) {
-      r_ -= c_;
-      ++q_;
+  static constexpr int kMax = 64;
+  void Add(i64 x0, i64 x1) {
+    if (x0 > x1) return;
+    // Pieces mostly arrive overlapping one of the last two: joined at once.
+    for (int i = n_ - 1; i >= 0 && i >= n_ - 2; --i) {
+      if (x0 <= hi_[i] + 1 && x1 + 1 >= lo_[i]) {
+        lo_[i] = std::min(lo_[i], x0);
+        hi_[i] = std::max(hi_[i], x1);
+        return;
+      }
+    }
+    if (n_ == kMax) Compact();
+    if (n_ == kMax) {  // more pieces than fit: join the two nearest (never reached by figures)
+      lo_[n_ - 2] = std::min(lo_[n_ - 2], lo_[n_ - 1]);
+      hi_[n_ - 2] = std::max(hi_[n_ - 2], hi_[n_ - 1]);
+      --n_;
+    }
+    lo_[n_] = x0;
+    hi_[n_++] = x1;
+  }
+  // Sorts and joins overlapping or touching intervals.
+  void Compact() {
+    if (n_ < 2) return;
+    for (int i = 1; i < n_; ++i) {  // insertion sort: a handful of intervals
+      const i64 l = lo_[i], h = hi_[i];
+      int j = i - 1;
+      for (; j >= 0 && lo_[j] > l; --j) {
+        lo_[j + 1] = lo_[j];
+        hi_[j + 1] = hi_[j];
+      }
+      lo_[j + 1] = l;
+      hi_[j + 1] = h;
+    }
+    int out = 0;
+    for (int i = 1; i < n_; ++i) {
+      if (lo_[i] <= hi_[out] + 1) {
+        hi_[out] = std::max(hi_[out], hi_[i]);
+      } else {
+        ++out;
+        lo_[out] = lo_[i];
+        hi_[out] = hi_[i];
+      }
+    }
+    n_ = out + 1;
+  }
+  int Count() const { return n_; }
+  i64 Lo(int i) const { return lo_[i]; }
+  i64 Hi(int i) const { return hi_[i]; }
+  void Clear() { n_ = 0; }
+
+ private:
+  int n_ = 0;
+  i64 lo_[kMax], hi_[kMax];
+};
+
+// Paints the outline spans (merged) with `outline` and the interior [il, ir] minus
+// the outline with the fill, so the two never share a pixel.
+void PaintRow(Painter& paint, i64 y, RowSpans& edge, i64 il, i64 ir, Op outline,
+              FillPattern pattern, Op inside) {
+  edge.Compact();
+  for (int i = 0; i < edge.Count(); ++i) paint.Span(y, edge.Lo(i), edge.Hi(i), outline);
+  if (il > ir || pattern == FillPattern::None) return;
+  i64 x = il;
+  for (int i = 0; i < edge.Count() && x <= ir; ++i) {
+    if (edge.Hi(i) < x) continue;
+    if (edge.Lo(i) > ir) break;
+    if (edge.Lo(i) > x) paint.Pattern(y, x, edge.Lo(i) - 1, pattern, inside);
+    x = edge.Hi(i) + 1;
+  }
+  if (x <= ir) paint.Pattern(y, x, ir, pattern, inside);
+}
+
+// ---- The platform's integer ellipse ----------------------------------------------
+
+// Exact integers for the ellipse's error terms: 64 bits for boxes below 2^13
+// pixels, 128 bits below 2^30 (the terms reach 2^121 there). Larger boxes, and
+// every box beyond 2^13 where the compiler has no 128-bit integer, are solved in
+// long double: approximately, by a pixel here and there, and never with undefined
+// behaviour.
+#if defined(__SIZEOF_INT128__)
+__extension__ typedef __int128 Big;
+constexpr i64 kBigFigure = i64{1} << 30;
+#else
+typedef long double Big;
+constexpr i64 kBigFigure = 0;
+#endif
+typedef long double Huge;
+constexpr i64 kSmallFigure = i64{1} << 13;
+
+// The walk that draws the platform's ellipse in a box of w x h pixels (w, h >= 2),
+// solved row by row. It starts at the right end of the middle row (x = w - 1,
+// y = h / 2) and runs through the bottom-right quadrant; k counts its steps left
+// and m its steps down. With a = w - 1 and b = h - 1 its error term at (k, m) is
+//   E = e0 + k dx0 + 4 b^2 k (k + 1) + m dy0 + 4 a^2 m (m + 1),
+//   dx0 = 4 b^2 (1 - a), dy0 = 4 a^2 (1 + b mod 2), e0 = dx0 + dy0 + a^2 (b mod 2),
+// and at each point it steps left when SX = 2E - dx0 - 8 b^2 k >= 0 and down when
+// SY = 2E - dy0 - 8 a^2 m <= 0 (both at once when both hold) while k <= limit: the
+// outline's walk has limit (w - 1) - w / 2; the filled shape's row spans start at
+// the k where the walk enters the row.
+// Both conditions are quadratics in k (and SX also in m), so the first k of a row
+// where the walk steps down, and the k where it enters the row, come from square
+// roots, checked exactly on the integers: In(m) and Out(m) give the row's first and
+// last k without walking the rows before it. The exhaustive test in the unit tests
+// compares them with the walk itself for every box up to 160 x 160.
+template <typename T>
+class EllipseWalk {
+ public:
+  EllipseWalk(i64 w, i64 h, i64 limit) : a_(w - 1), b_(h - 1), limit_(limit) {
+    const T a = static_cast<T>(a_), b = static_cast<T>(b_);
+    a2_ = a * a;
+    b2_ = b * b;
+    dx0_ = 4 * b2_ * (1 - a);
+    dy0_ = 4 * a2_ * static_cast<T>(1 + b_ % 2);
+    e0_ = dx0_ + dy0_ + a2_ * static_cast<T>(b_ % 2);
+    last_ = FindLast(h);
+  }
+  // The last row of the walk (m), and a row's first and last k (0 <= m <= Last()).
+  i64 Last() const { return last_; }
+  i64 In(i64 m) const {
+    if (m == 0) return 0;
+    const i64 down = FirstDown(m - 1);
+    const i64 viaRow = down + (SX(down, m - 1) >= 0 ? 1 : 0);
+    const i64 k = FirstNotLeft(m - 2) > down ? FirstNotLeft(m - 1) : viaRow;
+    return std::min(k, limit_);
+  }
+  i64 Out(i64 m, i64 in) const { return std::min(std::max(in, FirstDown(m)), limit_); }
+
+  // The walk's conditions, exactly.
+  T SX(i64 k, i64 m) const { return 2 * E(k, m) - dx0_ - 8 * b2_ * static_cast<T>(k); }
+  T SY(i64 k, i64 m) const { return 2 * E(k, m) - dy0_ - 8 * a2_ * static_cast<T>(m); }
+
+ private:
+  T E(i64 k, i64 m) const {
+    const T tk = static_cast<T>(k), tm = static_cast<T>(m);
+    return e0_ + tk * dx0_ + 4 * b2_ * tk * (tk + 1) + tm * dy0_ + 4 * a2_ * tm * (tm + 1);
+  }
+  // The least k in [0, limit] on the falling side of the quadratic q(k) = A k^2 + B k
+  // + C (A > 0) where ok(q(k)) holds, or limit + 1; ok holds on an interval of k.
+  template <typename Q, typename Ok>
+  i64 FirstOnFall(Q q, Ok ok, double A, double B, double C) const {
+    const double vertex = -B / (2 * A);
+    const double disc = B * B - 4 * A * C;
+    double r = disc < 0 ? vertex : (-B - std::sqrt(disc)) / (2 * A);
+    r = std::clamp(r, 0.0, static_cast<double>(limit_) + 1);
+    i64 k = static_cast<i64>(std::ceil(r));
+    while (k > 0 && ok(q(k - 1))) --k;
+    const i64 top = std::min<i64>(limit_, static_cast<i64>(std::ceil(std::max(vertex, 0.0))) + 1);
+    while (k <= top && !ok(q(k))) ++k;
+    return (k <= limit_ && ok(q(k))) ? k : limit_ + 1;
+  }
+  // The first k of row m where the walk may step down (SY <= 0), or limit + 1.
+  // This and FirstNotLeft are asked for the same rows by neighbouring rows: the
+  // last few answers are kept.
+  i64 FirstDown(i64 m) const {
+    Kept& kept = down_[static_cast<std::size_t>(m & 3)];
+    if (kept.M != m) kept = {m, SolveFirstDown(m)};
+    return kept.K;
+  }
+  i64 FirstNotLeft(i64 m) const {
+    if (m < 0) return 0;
+    Kept& kept = notLeft_[static_cast<std::size_t>(m & 3)];
+    if (kept.M != m) kept = {m, SolveFirstNotLeft(m)};
+    return kept.K;
+  }
+  i64 SolveFirstDown(i64 m) const {
+    const double A = 8 * static_cast<double>(b2_);
+    const double B = 2 * static_cast<double>(dx0_) + A;
+    return FirstOnFall([&](i64 k) { return SY(k, m); }, [](T v) { return v <= 0; }, A, B,
+                       static_cast<double>(SY(0, m)));
+  }
+  // The first k where the walk would not step left on row m (SX < 0), or limit + 1.
+  i64 SolveFirstNotLeft(i64 m) const {
+    const double A = 8 * static_cast<double>(b2_);
+    const double B = 2 * static_cast<double>(dx0_);
+    return FirstOnFall([&](i64 k) { return SX(k, m); }, [](T v) { return v < 0; }, A, B,
+                       static_cast<double>(SX(0, m)));
+  }
+  // The first row m >= 0 where the walk may step left at column k (SX >= 0).
+  i64 FirstLeft(i64 k) const {
+    if (SX(k, 0) >= 0) return 0;
+    const double A = 8 * static_cast<double>(a2_);
+    const double B = 2 * static_cast<double>(dy0_) + A;
+    const double C = static_cast<double>(SX(k, 0));
+    i64 m =
+        static_cast<i64>(std::ceil((-B + std::sqrt(std::max(0.0, B * B - 4 * A * C))) / (2 * A)));
+    m = std::max<i64>(m, 0);
+    while (m > 0 && SX(k, m - 1) >= 0) --m;
+    while (SX(k, m) < 0) ++m;
+    return m;
+  }
+  // The walk ends on the first row whose last k is the limit, once it may step
+  // left there.
+  i64 FindLast(i64 h) const {
+    i64 lo = 0, hi = h;  // the first m with Out(m) == limit lies in [lo, hi]
+    while (lo < hi) {
+      const i64 mid = lo + (hi - lo) / 2;
+      if (Out(mid, In(mid)) >= limit_) {
+        hi = mid;
+      } else {
+        lo = mid + 1;
+      }
+    }
+    return std::max(lo, FirstLeft(limit_));
+  }
+
+  struct Kept {
+    i64 M = -1, K = 0;
+  };
+  mutable std::array<Kept, 4> down_{}, notLeft_{};
+  i64 a_, b_, limit_;
+  T a2_, b2_, dx0_, dy0_, e0_;
+  i64 last_ = 0;
+};
+
+// The rows of the platform's ellipse in a box of w x h pixels, relative to the box:
+// for row y (0 <= y < h) the thin outline's runs, and the filled shape's span.
+// A box 2 or fewer pixels wide or high has no ellipse (it is drawn as a rectangle).
+template <typename T>
+class EllipseRowsOf {
+ public:
+  EllipseRowsOf(i64 w, i64 h) : w_(w), h_(h), outline_(w, h, (w - 1) - w / 2) {}
+  // The walk's row for box row y (mirrored above the middle).
+  i64 StepOf(i64 y) const { return y >= h_ / 2 ? y - h_ / 2 : h_ - 1 - y - h_ / 2; }
+  // Keeps the walk's rows m0..m1 once solved (each figure row asks for its
+  // neighbours' rows too).
+  void Keep(i64 m0, i64 m1) {
+    m0 = std::max<i64>(m0, 0);
+    m1 = std::min(m1, outline_.Last());
+    if (m1 < m0 || m1 - m0 > (i64{1} << 16)) return;
+    memoFirst_ = m0;
+    memo_.assign(static_cast<std::size_t>(m1 - m0 + 1), {-1, -1});
+  }
+  // The walk's last row, and the first and last k of its row m.
+  i64 LastStep() const { return outline_.Last(); }
+  i64 StepIn(i64 m) const { return Step(m).first; }
+  i64 StepOut(i64 m) const { return Step(m).second; }
+  std::pair<i64, i64> Step(i64 m) const {
+    const i64 at = m - memoFirst_;
+    if (at >= 0 && at < static_cast<i64>(memo_.size())) {
+      std::pair<i64, i64>& kept = memo_[static_cast<std::size_t>(at)];
+      if (kept.first < 0) {
+        kept.first = outline_.In(m);
+        kept.second = outline_.Out(m, kept.first);
+      }
+      return kept;
+    }
+    const i64 in = outline_.In(m);
+    return {in, outline_.Out(m, in)};
+  }
+  // Whether row y has outline pixels: then [k0, k1] and its mirror [w-1-k1, w-1-k0].
+  bool Outline(i64 y, i64& k0, i64& k1) const {
+    const i64 m = StepOf(y);
+    if (m > outline_.Last()) return false;
+    std::tie(k0, k1) = Step(m);
+    return true;
+  }
+  // The filled shape's inset on row y: columns [inset, w-1-inset]; false when the
+  // row has none. The shape's walk is the outline's, which it follows one column
+  // further for an even width; the rows it reaches there are empty.
+  bool Shape(i64 y, i64& inset) const {
+    const i64 m = StepOf(y);
+    if (m > outline_.Last()) return false;
+    inset = Step(m).first;
+    return inset <= w_ - 1 - inset;
+  }
+
+ private:
+  i64 w_, h_;
+  EllipseWalk<T> outline_;
+  i64 memoFirst_ = 0;
+  mutable std::vector<std::pair<i64, i64>> memo_;
+};
+
+// The pen's round cap: the platform's filled ellipse in a box of w x w pixels whose
+// pixel (w/2, w/2) sits on the point. Row i (0 <= i < w) covers offsets
+// [Left(i), Right(i)] from the point.
+class Disc {
+ public:
+  explicit Disc(i64 w) : w_(w), half_(w / 2) {
+    if (w >= 3 && w < kTable) table_ = &Tables().Get(w);
+  }
+  i64 Width() const { return w_; }
+  i64 Half() const { return half_; }
+  bool Row(i64 i, i64& left, i64& right) const {
+    if (i < 0 || i >= w_) return false;
+    i64 inset = 0;
+    if (w_ >= 2 && !Shape(i, inset)) return false;
+    left = inset - half_;
+    right = w_ - 1 - inset - half_;
+    return true;
+  }
+
+ private:
+  // The rows of discs below kTable pixels (the 64-bit walk's limit), kept for the
+  // last few widths: a pen draws many lines with one width.
+  static constexpr i64 kTable = kSmallFigure;
+  class TableCache {
+   public:
+    const std::vector<std::int32_t>& Get(i64 w) {  // insets, -1 for an empty row
+      for (const Slot& s : slots_) {
+        if (s.W == w) return s.Insets;
+      }
+      Slot& s = slots_[next_];
+      next_ = (next_ + 1) % kSlots;
+      s.W = w;
+      s.Insets.assign(static_cast<std::size_t>(w), -1);
+      const EllipseRowsOf<i64> rows(w, w);
+      for (i64 i = 0; i < w; ++i) {
+        i64 inset = 0;
+        if (rows.Shape(i, inset))
+          s.Insets[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(inset);
+      }
+      return s.Insets;
+    }
+
+   private:
+    struct Slot {
+      i64 W = 0;
+      std::vector<std::int32_t> Insets;
+    };
+    static constexpr int kSlots = 4;
+    std::array<Slot, kSlots> slots_;
+    int next_ = 0;
+  };
+  static TableCache& Tables() {
+    thread_local TableCache cache;
+    return cache;
+  }
+
+  bool Shape(i64 i, i64& inset) const {
+    if (w_ == 2) {  // the walk's first step leaves the 2 x 2 box: every row full
+      inset = 0;
+      return true;
+    }
+    if (table_ != nullptr) {
+      inset = (*table_)[static_cast<std::size_t>(i)];
+      return inset >= 0;
+    }
+    if (w_ < kBigFigure) {
+      if (!bigRows_) bigRows_.emplace(w_, w_);
+      return bigRows_->Shape(i, inset);
+    }
+    if (!hugeRows_) hugeRows_.emplace(w_, w_);
+    return hugeRows_->Shape(i, inset);
+  }
+  i64 w_, half_;
+  const std::vector<std::int32_t>* table_ = nullptr;
+  mutable std::optional<EllipseRowsOf<Big>> bigRows_;
+  mutable std::optional<EllipseRowsOf<Huge>> hugeRows_;
+};
+
+// ---- Wide lines ------------------------------------------------------------------
+
+// ceil(a * b / c) for a >= 0, c > 0, exactly.
+i64 MulDivCeil(i64 a, i64 b, i64 c) {
+  constexpr i64 kSmall = i64{1} << 30;  // products below 2^60: plain 64-bit division
+  if (a < kSmall && b > -kSmall && b < kSmall) {
+    const i64 n = a * b, q = n / c;
+    return (n % c != 0 && n > 0) ? q + 1 : q;
+  }
+  if (b >= 0) return MulAddDiv(a, b, c - 1, c).Quot;
+  return -MulAddDiv(a, -b, 0, c).Quot;
+}
+
+// The platform's polygon fill sampled at integer points, for a convex quadrangle:
+// on row y, an edge from (x1, y1) to (x2, y2) with y1 <= y < y2 (either direction)
+// crosses at the exact x; the row covers the pixels from the left crossing rounded
+// up to the right crossing rounded up, exclusive.
+class Quad {
+ public:
+  Quad() = default;
+  Quad(const i64 (&px)[4], const i64 (&py)[4]) {
+    constexpr i64 kSmall = i64{1} << 30;  // crossings in plain 64-bit products
+    for (int i = 0; i < 4; ++i) {
+      const int j = (i + 1) % 4;
+      if (py[i] == py[j]) continue;
+      Edge& e = edges_[n_++];
+      const bool down = py[i] < py[j];
+      e.Top = down ? py[i] : py[j];
+      e.Bottom = down ? py[j] : py[i];
+      e.X = down ? px[i] : px[j];
+      e.Dx = (down ? px[j] : px[i]) - e.X;
+      e.Dy = e.Bottom - e.Top;
+      small_ = small_ && e.Dx > -kSmall && e.Dx < kSmall && e.Dy < kSmall;
+    }
+  }
+  bool Row(i64 y, i64& x0, i64& x1) const {
+    i64 lo = std::numeric_limits<i64>::max(), hi = std::numeric_limits<i64>::min();
+    int crossings = 0;
+    for (int i = 0; i < n_; ++i) {
+      const Edge& e = edges_[i];
+      if (y < e.Top || y >= e.Bottom) continue;
+      i64 x;
+      if (small_) {
+        const i64 n = (y - e.Top) * e.Dx, q = n / e.Dy;  // y - Top < Dy < 2^30
+        x = e.X + ((n % e.Dy != 0 && n > 0) ? q + 1 : q);
+      } else {
+        x = e.X + MulDivCeil(y - e.Top, e.Dx, e.Dy);
+      }
+      lo = std::min(lo, x);
+      hi = std::max(hi, x);
+      ++crossings;
+    }
+    if (crossings < 2) return false;
+    x0 = lo;
+    x1 = hi - 1;
+    return x0 <= x1;
+  }
+
+ private:
+  struct Edge {
+    i64 Top = 0, Bottom = 0, X = 0, Dx = 0, Dy = 1;
+  };
+  Edge edges_[4];
+  int n_ = 0;
+  bool small_ = true;
+};
+
+// Rounding half away from zero, as the platform rounds the pen's half-widths.
+i64 RoundAway(double f) { return static_cast<i64>(f > 0 ? f + 0.5 : f - 0.5); }
+
+// The corners of the platform's body of an oblique wide line from (x0, y0) to
+// (x1, y1): the half-widths w |dy| / len and w |dx| / len, halved and rounded once
+// (the wide side (width + 1) / 2), to either side of the ends.
+void BodyCorners(i64 x0, i64 y0, i64 x1, i64 y1, i64 w, i64 (&px)[4], i64 (&py)[4]) {
+  const i64 dx = x1 - x0, dy = y1 - y0;
+  const double len = std::hypot(static_cast<double>(dx), static_cast<double>(dy));
+  const double widthX = static_cast<double>(w) * std::fabs(static_cast<double>(dy)) / len;
+  const double widthY = static_cast<double>(w) * std::fabs(static_cast<double>(dx)) / len;
+  i64 narrowX = RoundAway(widthX / 2), narrowY = RoundAway(widthY / 2);
+  i64 wideX = RoundAway((widthX + 1) / 2), wideY = RoundAway((widthY + 1) / 2);
+  if (dx < 0) {
+    wideY = -wideY;
+    narrowY = -narrowY;
+  }
+  if (dy < 0) {
+    std::swap(narrowX, wideX);
+    std::swap(narrowY, wideY);
+    wideX = -wideX;
+    narrowX = -narrowX;
+  }
+  px[0] = x0 - narrowX, py[0] = y0 + narrowY;
+  px[1] = x0 + wideX, py[1] = y0 - wideY;
+  px[2] = x1 + wideX, py[2] = y1 - wideY;
+  px[3] = x1 - narrowX, py[3] = y1 + narrowY;
+}
+
+// A pen of width w >= 2 as the platform draws it: the segment's body, and a round
+// cap (Disc) at each end (see WideLine below).
+// The rows of such a line from (x0, y0) to (x1, y1): the rows first..last (within
+// the rows it may reach, Rows() below) each handed to emit(y, lo, hi) once per piece
+// of the row's union, left to right.
+class WideLineRows {
+ public:
+  WideLineRows(i64 x0, i64 y0, i64 x1, i64 y1, i64 w)
+      : x0_(x0), y0_(y0), x1_(x1), y1_(y1), disc_(w) {
+    const i64 dx = x1 - x0, dy = y1 - y0;
+    if (dy == 0 && dx != 0) {
+      rect_ = true;
+      rx0_ = std::min(x0, x1);
+      rx1_ = std::max(x0, x1);
+      ry0_ = y0 - w / 2;
+      ry1_ = ry0_ + w;
+    } else if (dx == 0 && dy != 0) {
+      rect_ = true;
+      ry0_ = std::min(y0, y1);
+      ry1_ = std::max(y0, y1);
+      rx0_ = x0 - w / 2;
+      rx1_ = rx0_ + w;
+    }
+    // Rows that any piece may reach: the caps' rows -(w/2)..(w-1)/2 around the ends.
+    top_ = std::min(y0, y1) - w / 2;
+    bottom_ = std::max(y0, y1) + (w - 1) / 2;
+    if (dx != 0 && dy != 0) {
+      poly_ = true;
+      i64 px[4], py[4];
+      BodyCorners(x0, y0, x1, y1, w, px, py);
+      top_ = std::min({top_, py[0], py[1], py[2], py[3]});
+      bottom_ = std::max({bottom_, py[0], py[1], py[2], py[3]});
+      quad_ = Quad(px, py);
+    }
+  }
+  i64 Top() const { return top_; }
+  i64 Bottom() const { return bottom_; }
+
+  template <typename Emit>
+  void Row(i64 y, Emit&& emit) const {
+    // Up to three pieces: the two caps and the body; handed on as their union.
+    i64 lo[3], hi[3];
+    int n = 0;
+    i64 l = 0, r = 0;
+    if (disc_.Row(y - y0_ + disc_.Half(), l, r)) lo[n] = x0_ + l, hi[n++] = x0_ + r;
+    if (disc_.Row(y - y1_ + disc_.Half(), l, r)) lo[n] = x1_ + l, hi[n++] = x1_ + r;
+    if (rect_ && y >= ry0_ && y < ry1_) lo[n] = rx0_, hi[n++] = rx1_ - 1;
+    if (poly_ && quad_.Row(y, l, r)) lo[n] = l, hi[n++] = r;
+    for (int i = 1; i < n; ++i) {  // sort by the left end
+      for (int j = i; j > 0 && lo[j] < lo[j - 1]; --j) {
+        std::swap(lo[j], lo[j - 1]);
+        std::swap(hi[j], hi[j - 1]);
+      }
+    }
+    for (int i = 0; i < n;) {
+      i64 end = hi[i];
+      int j = i + 1;
+      for (; j < n && lo[j] <= end + 1; ++j) end = std::max(end, hi[j]);
+      emit(lo[i], end);
+      i = j;
     }
   }
 
  private:
-  T c_, q_, r_, sq_, sr_;
+  i64 x0_, y0_, x1_, y1_;
+  Disc disc_;
+  bool rect_ = false, poly_ = false;
+  i64 rx0_ = 0, rx1_ = 0, ry0_ = 0, ry1_ = 0;
+  Quad quad_;
+  i64 top_ = 0, bottom_ = 0;
 };
 
-// The integers q with c*q in [a, b], on successive rows where a and b both grow by
-// `step`: bounds walked by DivWalk, or for c == 0 the plain test of 0 in [a, b].
-template <typename T>
-class Slab {
+// The rows of the last few short wide lines, relative to the line's start: a pen
+// draws its segments in a few directions and lengths again and again (a Koch
+// curve, a square), so their rows are kept, one span each, and only painted.
+// Lines whose rows are not one span each are not kept. Each thread has its own.
+class LineShapes {
  public:
-  Slab(T c, T a, T b, T step)
-      : flat_(c == 0),
-        a_(a),
-        b_(b),
-        step_(step),
-        lo_(c < 0 ? -b : a, c < 0 ? -step : step, flat_ ? T{1} : (c < 0 ? -c : c)),
-        hi_(c < 0 ? -a : b, c < 0 ? -step : step, flat_ ? T{1} : (c < 0 ? -c : c)) {}
-  // Narrows [lo, hi] to this row's solutions; false when none is left.
-  bool Narrow(T& lo, T& hi) const {
-    if (flat_) return a_ <= 0 && 0 <= b_;
-    lo = std::max(lo, lo_.Ceil());
-    hi = std::min(hi, hi_.Floor());
-    return lo <= hi;
+  static constexpr i64 kMaxSize = 64;
+  struct Shape {
+    i64 Dx = 0, Dy = 0, W = 0;  // W == 0: unused
+    bool Kept = false;
+    i64 Top = 0;  // the first row, relative to the start
+    std::vector<std::pair<std::int32_t, std::int32_t>> Rows;  // [lo, hi] relative to the start
+    TRect Covered;                                            // relative to the start
+  };
+  static bool Holds(i64 dx, i64 dy, i64 w) {
+    return dx >= -kMaxSize && dx <= kMaxSize && dy >= -kMaxSize && dy <= kMaxSize && w <= kMaxSize;
   }
-  void Next() {
-    if (flat_) {
-      a_ += step_;
-      b_ += step_;
-    } else {
-      lo_.Next();
-      hi_.Next();
+  const Shape& Get(i64 dx, i64 dy, i64 w) {
+    const std::size_t slot =
+        static_cast<std::size_t>((static_cast<u64>(dx + kMaxSize) * 131 +
+                                  static_cast<u64>(dy + kMaxSize) * 7 + static_cast<u64>(w)) %
+                                 kSlots);
+    Shape& s = slots_[slot];
+    if (s.W == w && s.Dx == dx && s.Dy == dy) return s;
+    s.Dx = dx;
+    s.Dy = dy;
+    s.W = w;
+    s.Kept = true;
+    s.Covered = TRect{};
+    const WideLineRows rows(0, 0, dx, dy, w);
+    s.Top = rows.Top();
+    s.Rows.assign(static_cast<std::size_t>(rows.Bottom() - rows.Top() + 1), {0, -1});
+    const auto c = [](i64 v) { return static_cast<std::int32_t>(v); };
+    for (i64 y = rows.Top(); y <= rows.Bottom(); ++y) {
+      int pieces = 0;
+      auto& row = s.Rows[static_cast<std::size_t>(y - rows.Top())];
+      rows.Row(y, [&](i64 lo, i64 hi) {
+        row = {c(lo), c(hi)};
+        ++pieces;
+        s.Covered = s.Covered.United({c(lo), c(y), c(hi + 1), c(y + 1)});
+      });
+      if (pieces > 1) s.Kept = false;
     }
+    return s;
   }
 
  private:
-  bool flat_;
-  T a_, b_, step_;
-  DivWalk<T> lo_, hi_;
+  static constexpr std::size_t kSlots = 256;
+  std::array<Shape, kSlots> slots_;
 };
 
-// A pen of width w >= 2: every pixel whose centre lies within w/2 of the segment.
-// Distances are doubled so all quantities are integers: for pixel (px, py) the point
-// Q = 2*(px, py) + (s, s) - 2*(x0, y0) is measured against the segment from 0 to 2*D,
-// D = (x1 - x0, y1 - y0). For even widths s = 1 moves the pixel centres half a pixel
-// off the segment, so horizontal and vertical lines cover exactly w rows or columns.
-// Each row is one span: the union of the two end discs and the band along the
-// segment, which is convex, so it is the hull of the three pieces. On a row,
-// Qy is fixed and the band is two linear conditions on Qx:
-//   projection   0 <= dx*Qx + dy*Qy <= 2|D|^2
-//   distance     |dx*Qy - dy*Qx| <= isqrt(w^2 |D|^2)  (the cross product is an integer)
-// whose bounds move by fixed amounts from row to row. T is int64 when every quantity
-// fits (see Line), else int128.
-template <typename T>
+LineShapes& Lines() {
+  thread_local LineShapes cache;
+  return cache;
+}
+
+// A pen of width w >= 2 as the platform draws it: the segment's body, and a round
+// cap (Disc) at each end. A horizontal body covers columns [min x, max x) and rows
+// y - w/2 .. y - w/2 + w - 1, a vertical one the same turned; an oblique body is
+// the parallelogram whose corners lie the half-widths (w |dy| / len, w |dx| / len,
+// halved and rounded once, the wide half of (width + 1) / 2) to either side of the
+// ends, filled by the polygon rule. Each row's pieces are merged and painted once.
 TRect WideLine(Bitmap& bmp, i64 x0, i64 y0, i64 x1, i64 y1, i64 w, Op op) {
   const i64 W = bmp.Width(), H = bmp.Height();
-  const i64 s = (w % 2 == 0) ? 1 : 0;
-  // Rows where Qy = 2*py + s - 2*y0 lies within w of the segment's vertical extent.
-  const i64 qyMin = std::min<i64>(0, 2 * (y1 - y0)) - w;
-  const i64 qyMax = std::max<i64>(0, 2 * (y1 - y0)) + w;
-  const i64 pyFirst = std::max<i64>(0, CeilDiv<i64>(qyMin - s + 2 * y0, 2));
-  const i64 pyLast = std::min<i64>(H - 1, FloorDiv<i64>(qyMax - s + 2 * y0, 2));
-  if (pyFirst > pyLast) return {};
-
-  const T dx = static_cast<T>(x1 - x0), dy = static_cast<T>(y1 - y0);
-  const T w2 = static_cast<T>(w) * w;
-  const T len2 = dx * dx + dy * dy;
-  const T reach = len2 == 0 ? T{0} : IsqrtOf<T>(w2 * len2);
-  const T ox = static_cast<T>(s - 2 * x0);  // Qx = 2*px + ox
-  const T big = T{1} << 40;                 // beyond any visible Qx
-  T qy = static_cast<T>(2 * pyFirst + s - 2 * y0);
-  Slab<T> projection(dx, -dy * qy, 2 * len2 - dy * qy, -2 * dy);
-  Slab<T> distance(dy, dx * qy - reach, dx * qy + reach, 2 * dx);
-
+  const i64 dx = x1 - x0, dy = y1 - y0;
+  if (LineShapes::Holds(dx, dy, w)) {
+    const LineShapes::Shape& shape = Lines().Get(dx, dy, w);
+    if (shape.Kept) {
+      if (shape.Covered.Empty()) return {};
+      const i64 top = y0 + shape.Top;
+      const bool whole = x0 + shape.Covered.Left >= 0 && x0 + shape.Covered.Right <= W &&
+                         top >= 0 && top + static_cast<i64>(shape.Rows.size()) <= H;
+      if (whole) {
+        std::uint32_t* line = bmp.Data() + top * W + x0;
+        for (const auto& [lo, hi] : shape.Rows) {
+          if (lo <= hi) MixSpan(line + lo, hi - lo + 1, op);
+          line += W;
+        }
+        const auto c = [](i64 v) { return static_cast<std::int32_t>(v); };
+        return {c(x0 + shape.Covered.Left), c(y0 + shape.Covered.Top), c(x0 + shape.Covered.Right),
+                c(y0 + shape.Covered.Bottom)};
+      }
+      Painter paint(bmp);
+      const i64 first = std::max<i64>(top, 0);
+      const i64 last = std::min<i64>(top + static_cast<i64>(shape.Rows.size()), H) - 1;
+      for (i64 y = first; y <= last; ++y) {
+        const auto& [lo, hi] = shape.Rows[static_cast<std::size_t>(y - top)];
+        if (lo <= hi) paint.Span(y, x0 + lo, x0 + hi, op);
+      }
+      return paint.Dirty();
+    }
+  }
+  const WideLineRows rows(x0, y0, x1, y1, w);
+  const i64 first = std::max<i64>(rows.Top(), 0), last = std::min<i64>(rows.Bottom(), H - 1);
   Painter paint(bmp);
+  for (i64 y = first; y <= last; ++y) {
+    rows.Row(y, [&](i64 lo, i64 hi) { paint.Span(y, lo, hi, op); });
+  }
+  return paint.Dirty();
+}
 
-  for (i64 py = pyFirst; py <= pyLast; ++py, qy += 2) {
-    T lo = big, hi = -big;
-    if (const T r = w2 - qy * qy; r >= 0) {
-      const T h = IsqrtOf<T>(r);
-      lo = -h;
-      hi = h;
+// ---- Wide rectangles -------------------------------------------------------------
+
+// A pen of width w >= 2 on the box [L, R) x [T, B): the platform strokes the closed
+// path through the pixels (L, T), (R-1, T), (R-1, B-1), (L, B-1) with the wide line's
+// bodies and a round join (Disc) at every corner. So each side's band runs from w/2
+// outside the box's edge pixels to (w-1)/2 inside, the corners rounded by the discs;
+// the interior is [L + (w+1)/2, R-1 - w/2) x [T + (w+1)/2, B-1 - w/2).
+TRect WideRectangle(Bitmap& bmp, const Box& box, i64 w, Op outline, const Fill& fill) {
+  const i64 H = bmp.Height();
+  const Disc disc(w);
+  const i64 L = box.L, T = box.T, R = box.R - 1, B = box.B - 1;  // corner pixels
+  const i64 h = w / 2;
+  const i64 il = L + (w + 1) / 2, ir = R - h - 1, it = T + (w + 1) / 2, ib = B - h - 1;
+  const i64 first = std::max<i64>(T - w, 0), last = std::min<i64>(B + w, H - 1);
+  const Op inside(fill.PixelMix);
+  Painter paint(bmp);
+  RowSpans spans;
+  for (i64 y = first; y <= last; ++y) {
+    spans.Clear();
+    i64 l = 0, r = 0;
+    if (disc.Row(y - T + h, l, r)) {
+      spans.Add(L + l, L + r);
+      spans.Add(R + l, R + r);
     }
-    if (len2 != 0) {
-      const T qb = qy - 2 * dy;
-      if (const T r = w2 - qb * qb; r >= 0) {
-        const T h = IsqrtOf<T>(r);
-        lo = std::min(lo, 2 * dx - h);
-        hi = std::max(hi, 2 * dx + h);
-      }
-      T bl = -big, bh = big;
-      if (projection.Narrow(bl, bh) && distance.Narrow(bl, bh)) {
-        lo = std::min(lo, bl);
-        hi = std::max(hi, bh);
-      }
-      projection.Next();
-      distance.Next();
+    if (disc.Row(y - B + h, l, r)) {
+      spans.Add(L + l, L + r);
+      spans.Add(R + l, R + r);
     }
-    if (lo > hi) continue;
-    const T pxLo = std::max<T>(0, CeilDiv<T>(lo - ox, 2));
-    const T pxHi = std::min<T>(W - 1, FloorDiv<T>(hi - ox, 2));
-    if (pxLo <= pxHi) paint.Span(py, static_cast<i64>(pxLo), static_cast<i64>(pxHi), op);
+    if (L < R) {  // top and bottom bodies
+      if (y >= T - h && y < T - h + w) spans.Add(L, R - 1);
+      if (y >= B - h && y < B - h + w) spans.Add(L, R - 1);
+    }
+    if (T < B && y >= T && y < B) {  // left and right bodies
+      spans.Add(L - h, L - h + w - 1);
+      spans.Add(R - h, R - h + w - 1);
+    }
+    const bool inner = y >= it && y <= ib;
+    PaintRow(paint, y, spans, inner ? il : 0, inner ? ir : -1, outline, fill.Pattern, inside);
   }
   return paint.Dirty();
 }
 
 // ---- Ellipses --------------------------------------------------------------------
 
-// Half-widths of the rows of one ellipse: for 0 <= v < b, the largest h >= 0 with
-// h^2 b^2 <= a^2 (b^2 - v^2), which is the half-width (doubled units) of the row at
-// doubled distance v from the centre of the ellipse with doubled semi-axes a, b
-// (below 2^32; U must hold a^2 b^2). The root a*sqrt(b^2 - v^2)/b in double precision
-// carries a few units of rounding error relative to a value below 2^32, so it is
-// within about 2^-19 of the true root: its floor is off by at most one, and one exact
-// integer check on either side settles it.
-template <typename U>
-class HalfWidths {
+// The ellipse's rows relative to its box: each box row's outline spans and its
+// interior span (the filled shape less the outline). A thin pen's outline is the
+// walk's pixels; a wide pen's is a Disc at every one of them (the platform strokes
+// the closed path through them with round joins).
+template <typename T>
+class EllipseFigure {
  public:
-  HalfWidths(u64 a, u64 b)
-      : a_(a),
-        a2_(static_cast<U>(a) * a),
-        b_(b),
-        b2_(static_cast<U>(b) * b),
-        ratio_(static_cast<double>(a) / static_cast<double>(b)) {}
-
-  u64 operator()(u64 v) const {
-    const u64 rest = (b_ - v) * (b_ + v);  // b^2 - v^2 < 2^64
-    const U limit = a2_ * rest;
-    const auto fits = [&](u64 k) { return static_cast<U>(k) * k * b2_ <= limit; };
-    // Signed conversion is the cheap one; rest reaches 2^63 only for huge boxes.
-    const double r = rest < (u64{1} << 63) ? static_cast<double>(static_cast<i64>(rest))
-                                           : static_cast<double>(rest);
-    u64 h = static_cast<u64>(std::min(ratio_ * std::sqrt(r), static_cast<double>(a_)));
-    if (!fits(h)) {
-      --h;  // h >= 1 here, since fits(0) holds
-    } else if (h < a_ && fits(h + 1)) {
-      ++h;
+  static constexpr i64 kExactPen = 512;
+  EllipseFigure(i64 w, i64 h, i64 pen) : w_(w), h_(h), pen_(pen), rows_(w, h), disc_(pen) {
+    // The bodies of the diagonal steps, relative to the step's first point in the
+    // path's order, for the four directions the quarters run in.
+    for (int d = 0; d < 4; ++d) {
+      BodyCorners(0, 0, kDirX[d], kDirY[d], pen, bodyX_[d], bodyY_[d]);
+      for (int i = 0; i < 4; ++i) {
+        bodyReach_ = std::max(bodyReach_, bodyY_[d][i] < 0 ? -bodyY_[d][i] : bodyY_[d][i]);
+      }
     }
-    return h;
+    bodyReach_ += 2;  // the step's own row and the next
+    // Each body's spans by row, relative to its step's first point: the polygon
+    // rule samples integer points, so a body moved by whole pixels keeps them.
+    if (pen_ > 1 && pen_ <= kExactPen) {
+      for (int d = 0; d < 4; ++d) {
+        const Quad quad(bodyX_[d], bodyY_[d]);
+        bodyRows_[d].assign(static_cast<std::size_t>(2 * bodyReach_ + 1), {0, -1});
+        for (i64 r = -bodyReach_; r <= bodyReach_; ++r) {
+          i64 l = 0, h = -1;
+          if (quad.Row(r, l, h)) bodyRows_[d][static_cast<std::size_t>(r + bodyReach_)] = {l, h};
+        }
+      }
+    }
+  }
+
+  // Keeps the walk's rows that box rows y0..y1 need once solved.
+  void Keep(i64 y0, i64 y1) {
+    const i64 r = pen_ <= 1 ? 0 : pen_ + 3;
+    y0 = std::max<i64>(0, y0 - r);
+    y1 = std::min<i64>(h_ - 1, y1 + r);
+    if (y0 > y1) return;
+    const i64 a = rows_.StepOf(y0), b = rows_.StepOf(y1);
+    const i64 lo = (y0 < h_ / 2 && y1 >= h_ / 2 - 1) ? 0 : std::min(a, b);
+    rows_.Keep(lo, std::max(a, b) + 1);
+  }
+
+  // Row y of the box (any integer): outline spans into `edge`, interior [il, ir].
+  void Row(i64 y, RowSpans& edge, i64& il, i64& ir) const {
+    edge.Clear();
+    il = 0;
+    ir = -1;
+    if (pen_ <= 1) {
+      if (y < 0 || y >= h_) return;
+      AddRuns(y, edge, 0, 0);
+    } else {
+      const i64 half = disc_.Half();
+      // A source row ys reaches row y through disc row y - ys + half.
+      const i64 lo = std::max<i64>(0, y - (pen_ - 1 - half)), hi = std::min<i64>(h_ - 1, y + half);
+      // Pens wider than kExactPen take every stride-th source row (and the last):
+      // their outlines are approximate, but cost stays bounded.
+      const i64 stride = std::max<i64>(1, (hi - lo + kExactPen) / kExactPen);
+      for (i64 ys = lo; ys <= hi; ys = (ys < hi && ys + stride > hi) ? hi : ys + stride) {
+        i64 l = 0, r = 0;
+        if (disc_.Row(y - ys + half, l, r)) AddRuns(ys, edge, l, r);
+      }
+      if (pen_ <= kExactPen) AddDiagonals(y, edge);
+    }
+    i64 inset = 0;
+    if (y >= 0 && y < h_ && rows_.Shape(y, inset)) {
+      il = inset;
+      ir = w_ - 1 - inset;
+    }
   }
 
  private:
-  u64 a_;
-  U a2_;
-  u64 b_;
-  U b2_;
-  double ratio_;
+  // The path runs through the quarters top-right (up and left from the middle row),
+  // top-left (down and left), bottom-left (down and right), bottom-right (up and
+  // right); a diagonal step of the walk between rows m and m + 1 at k is a diagonal
+  // step of the path in each quarter, whose body is a small parallelogram.
+  static constexpr i64 kDirX[4] = {-1, -1, 1, 1}, kDirY[4] = {-1, 1, 1, -1};
+  void AddDiagonals(i64 y, RowSpans& edge) const {
+    const i64 reach = bodyReach_, a = w_ - 1, mid = h_ / 2, last = rows_.LastStep();
+    const auto body = [&](int d, i64 sx, i64 sy) {
+      const i64 r = y - sy;
+      if (r < -bodyReach_ || r > bodyReach_) return;
+      const auto& [l, h] = bodyRows_[d][static_cast<std::size_t>(r + bodyReach_)];
+      if (l <= h) edge.Add(sx + l, sx + h);
+    };
+    const auto visit = [&](i64 mFirst, i64 mLast, bool bottom) {
+      mFirst = std::max<i64>(mFirst, 0);
+      mLast = std::min<i64>(mLast, last - 1);
+      for (i64 m = mFirst; m <= mLast; ++m) {
+        const i64 k = rows_.StepOut(m);
+        if (rows_.StepIn(m + 1) != k + 1) continue;
+        if (bottom) {
+          const i64 yb = mid + m;
+          body(2, k, yb);              // bottom-left, from row m
+          body(3, a - k - 1, yb + 1);  // bottom-right, from row m + 1
+        } else {
+          const i64 yt = h_ - 1 - mid - m;
+          body(0, a - k, yt);      // top-right, from row m
+          body(1, k + 1, yt - 1);  // top-left, from row m + 1
+        }
+      }
+    };
+    visit(y - mid - reach, y - mid + reach, true);
+    visit(h_ - 1 - mid - y - reach, h_ - 1 - mid - y + reach, false);
+  }
+
+  void AddRuns(i64 y, RowSpans& edge, i64 l, i64 r) const {
+    i64 k0 = 0, k1 = 0;
+    if (!rows_.Outline(y, k0, k1)) return;
+    edge.Add(k0 + l, k1 + r);
+    edge.Add(w_ - 1 - k1 + l, w_ - 1 - k0 + r);
+  }
+
+  i64 w_, h_, pen_;
+  EllipseRowsOf<T> rows_;
+  Disc disc_;
+  i64 bodyX_[4][4], bodyY_[4][4];
+  i64 bodyReach_ = 0;  // how many rows a body reaches from its step's first row
+  std::vector<std::pair<i64, i64>> bodyRows_[4];
 };
 
-// Pixel (px, py) is in the ellipse inscribed in box [L, R) x [T, B) when, with
-// u = 2*px + 1 - (L + R), v = 2*py + 1 - (T + B), A = R - L, Bh = B - T:
-// u^2 Bh^2 + v^2 A^2 <= A^2 Bh^2. The shrunk ellipse has axes A - 2p and Bh - 2p.
-// Solves rows rowFirst..rowLast (inside the box) and hands each row that has pixels
-// to emit(py, ol, orr, il, ir): the row covers columns ol..orr, of which il..ir are
-// the interior when il <= ir (il > ir: the whole row is outline).
-template <typename U, typename Emit>
-void SolveEllipseRows(const Box& box, i64 pen, i64 rowFirst, i64 rowLast, Emit&& emit) {
-  const u64 a = static_cast<u64>(box.R - box.L), b = static_cast<u64>(box.B - box.T);
-  const i64 ai = static_cast<i64>(a) - 2 * pen, bi = static_cast<i64>(b) - 2 * pen;
-  const bool hasInner = ai > 0 && bi > 0;
-  HalfWidths<U> outerWidth(a, b);
-  HalfWidths<U> innerWidth(hasInner ? static_cast<u64>(ai) : 1,
-                           hasInner ? static_cast<u64>(bi) : 1);
-  const i64 sumX = box.L + box.R, sumY = box.T + box.B;
-
-  // Rows py and sumY - 1 - py are mirror images (v and -v), so each pair is solved
-  // once. Rows are solved a chunk at a time before any is handed on: the solutions
-  // are independent of each other, and a loop of nothing else lets them overlap.
-  constexpr int kChunk = 64;
-  i64 rows[kChunk];
-  u64 vs[kChunk], outerH[kChunk], innerH[kChunk];
-  i64 py = rowFirst;
-  while (py <= rowLast) {
-    int n = 0;
-    for (; py <= rowLast && n < kChunk; ++py) {
-      const i64 mirror = sumY - 1 - py;
-      if (mirror < py && mirror >= rowFirst) continue;  // handed on with its mirror
-      const i64 v2 = 2 * py + 1 - sumY;
-      rows[n] = py;
-      vs[n++] = static_cast<u64>(v2 < 0 ? -v2 : v2);  // < b inside the box
-    }
-    for (int k = 0; k < n; ++k) outerH[k] = outerWidth(vs[k]);
-    if (hasInner) {
-      for (int k = 0; k < n; ++k) {
-        innerH[k] = vs[k] < static_cast<u64>(bi) ? innerWidth(vs[k]) : 0;
-      }
-    }
-    for (int k = 0; k < n; ++k) {
-      const i64 h = static_cast<i64>(outerH[k]);
-      const i64 ol = CeilDiv<i64>(sumX - 1 - h, 2), orr = FloorDiv<i64>(sumX - 1 + h, 2);
-      if (ol > orr) continue;  // no pixel centre on this row, nor on its mirror
-      i64 il = 0, ir = -1;
-      if (hasInner && vs[k] < static_cast<u64>(bi)) {
-        const i64 hi = static_cast<i64>(innerH[k]);
-        il = CeilDiv<i64>(sumX - 1 - hi, 2);
-        ir = FloorDiv<i64>(sumX - 1 + hi, 2);
-      }
-      const i64 row = rows[k], mirror = sumY - 1 - row;
-      emit(row, ol, orr, il, ir);
-      if (mirror > row && mirror <= rowLast) emit(mirror, ol, orr, il, ir);
-    }
-  }
-}
-
-// One row of an ellipse: outline over ol..orr except the interior il..ir (when
-// il <= ir), which gets the fill.
-void PaintEllipseRow(Painter& paint, i64 py, i64 ol, i64 orr, i64 il, i64 ir, Op outline,
-                     FillPattern pattern, Op inside) {
-  if (il > ir) {
-    paint.Span(py, ol, orr, outline);
-    return;
-  }
-  paint.Span(py, ol, il - 1, outline);
-  paint.Pattern(py, il, ir, pattern, inside);
-  paint.Span(py, ir + 1, orr, outline);
-}
-
-template <typename U>
-TRect EllipseRows(Bitmap& bmp, const Box& box, i64 pen, Op outline, const Fill& fill) {
-  Painter paint(bmp);
+template <typename T>
+TRect PaintEllipse(Bitmap& bmp, const Box& box, i64 pen, Op outline, const Fill& fill) {
+  const i64 w = box.R - box.L, h = box.B - box.T;
+  EllipseFigure<T> figure(w, h, pen);
+  const i64 reach = pen <= 1 ? 0 : pen;
+  const i64 first = std::max<i64>(box.T - reach, 0);
+  const i64 last = std::min<i64>(box.B - 1 + reach, bmp.Height() - 1);
+  figure.Keep(first - box.T, last - box.T);
   const Op inside(fill.PixelMix);
-  const i64 rowFirst = std::max<i64>(box.T, 0);
-  const i64 rowLast = std::min<i64>(box.B, bmp.Height()) - 1;
-  SolveEllipseRows<U>(box, pen, rowFirst, rowLast, [&](i64 py, i64 ol, i64 orr, i64 il, i64 ir) {
-    PaintEllipseRow(paint, py, ol, orr, il, ir, outline, fill.Pattern, inside);
-  });
+  Painter paint(bmp);
+  RowSpans edge, placed;
+  for (i64 y = first; y <= last; ++y) {
+    i64 il = 0, ir = -1;
+    figure.Row(y - box.T, edge, il, ir);
+    placed.Clear();
+    for (int i = 0; i < edge.Count(); ++i) placed.Add(box.L + edge.Lo(i), box.L + edge.Hi(i));
+    PaintRow(paint, y, placed, box.L + il, box.L + ir, outline, fill.Pattern, inside);
+  }
   return paint.Dirty();
 }
 
 // ---- Ellipse shapes drawn again --------------------------------------------------
 
-// The spans of an ellipse relative to the top-left corner of its box depend only on
-// the box's width and height and the pen width, not on where the box is. The last
-// few shapes keep their spans, so a shape drawn again (a ball at every step, a dot
-// of its trail) is only painted, not solved. Shapes of up to kMaxRows rows are kept;
-// larger ones are solved for their visible rows each time, as their pixels cost far
-// more than their rows anyway. Each thread has its own cache (16 KiB at most).
-
-// One row relative to the box's left edge: columns OL..OR, of which IL..IR are the
-// interior when IL <= IR; no pixel at all when OL > OR.
-struct ShapeRow {
-  std::int32_t OL = 0, OR = -1, IL = 0, IR = -1;
-};
-
-struct EllipseShape {
-  i64 A = 0, B = 0, Pen = 0;  // box width and height, pen width (>= 1); A == 0: unused
-  std::vector<ShapeRow> Rows;
-  // All the shape's pixels, and its outline's alone, relative to the box; empty
-  // when there are none.
-  TRect Covered, OutlineCovered;
-};
-
+// The spans of an ellipse relative to its box depend only on the box's width and
+// height and the pen width, not on where the box is. The last few shapes keep
+// their spans, so a shape drawn again (a ball at every step, a dot of its trail) is
+// only painted, not solved. Shapes of up to kMaxRows rows whose rows have at most
+// kPieces outline and interior pieces are kept; others are solved for their
+// visible rows each time, as their pixels cost far more than their rows anyway.
+// Each thread has its own cache.
 class ShapeCache {
  public:
   static constexpr i64 kMaxRows = 256;
-  static constexpr i64 kMaxWidth = i64{1} << 16;  // the 64-bit solver's limit
+  // One row relative to the box's left edge: outline over [A, B), the interior over
+  // [B, C) when Inner (else nothing there), outline over [C, D). Every row of an
+  // ellipse has this form but for rare shapes, which are not kept.
+  struct Row {
+    std::int32_t A = 0, B = 0, C = 0, D = 0;
+    bool Inner = false;
+  };
+  struct Shape {
+    i64 W = 0, H = 0, Pen = 0;   // W == 0: unused
+    bool Kept = false;           // false: some row has another form; not kept
+    i64 Reach = 0;               // the rows above (and columns left of) the box it covers
+    std::vector<Row> Rows;       // from box row -Reach
+    TRect Covered, EdgeCovered;  // relative to the box; all pieces, the outline alone
+  };
 
-  static bool Holds(i64 a, i64 b) { return a < kMaxWidth && b <= kMaxRows; }
+  static bool Holds(i64 w, i64 h, i64 pen) {
+    return w < kSmallFigure && pen < kSmallFigure && h + 2 * pen <= kMaxRows;
+  }
 
-  // The shape of box width a, height b and pen width pen (Holds(a, b), pen >= 1).
-  const EllipseShape& Get(i64 a, i64 b, i64 pen) {
-    for (const EllipseShape& s : slots_) {
-      if (s.A == a && s.B == b && s.Pen == pen) return s;
+  // The shape of a w x h box with the pen (Holds(w, h, pen), w, h >= 3).
+  const Shape& Get(i64 w, i64 h, i64 pen) {
+    for (const Shape& s : slots_) {
+      if (s.W == w && s.H == h && s.Pen == pen) return s;
     }
-    EllipseShape& s = slots_[next_];
+    Shape& s = slots_[next_];
     next_ = (next_ + 1) % kSlots;
-    s.A = a;
-    s.B = b;
+    s.W = w;
+    s.H = h;
     s.Pen = pen;
-    s.Rows.assign(static_cast<std::size_t>(b), ShapeRow{});
-    // The box at the origin: every quantity below is relative to its top-left corner.
-    const auto c = [](i64 v) { return static_cast<std::int32_t>(v); };
-    s.Covered = s.OutlineCovered = TRect{};
-    const auto cover = [&](TRect& r, i64 row, i64 x0, i64 x1) {
-      if (x0 <= x1) r = r.United({c(x0), c(row), c(x1 + 1), c(row + 1)});
-    };
-    SolveEllipseRows<u64>(Box(0, 0, c(a), c(b)), pen, 0, b - 1,
-                          [&](i64 row, i64 ol, i64 orr, i64 il, i64 ir) {
-                            s.Rows[static_cast<std::size_t>(row)] = {c(ol), c(orr), c(il), c(ir)};
-                            cover(s.Covered, row, ol, orr);
-                            if (il > ir) {
-                              cover(s.OutlineCovered, row, ol, orr);
-                            } else {
-                              cover(s.OutlineCovered, row, ol, il - 1);
-                              cover(s.OutlineCovered, row, ir + 1, orr);
-                            }
-                          });
+    s.Kept = Solve(s);
     return s;
   }
 
  private:
+  static bool Solve(Shape& s) {
+    s.Reach = s.Pen <= 1 ? 0 : s.Pen;
+    s.Rows.assign(static_cast<std::size_t>(s.H + 2 * s.Reach), Row{});
+    s.Covered = s.EdgeCovered = TRect{};
+    EllipseFigure<i64> figure(s.W, s.H, s.Pen);
+    figure.Keep(-s.Reach, s.H + s.Reach);
+    const auto c = [](i64 v) { return static_cast<std::int32_t>(v); };
+    RowSpans edge;
+    for (i64 r = 0; r < static_cast<i64>(s.Rows.size()); ++r) {
+      const i64 y = r - s.Reach;
+      i64 il = 0, ir = -1;
+      figure.Row(y, edge, il, ir);
+      edge.Compact();
+      // The interior less the outline, as one piece at most.
+      i64 innerLo = 0, innerHi = -1;
+      int innerPieces = 0;
+      i64 x = il;
+      const auto inner = [&](i64 lo, i64 hi) {
+        if (lo > hi) return;
+        innerLo = lo;
+        innerHi = hi;
+        ++innerPieces;
+      };
+      for (int i = 0; i < edge.Count() && x <= ir; ++i) {
+        if (edge.Hi(i) < x) continue;
+        if (edge.Lo(i) > ir) break;
+        inner(x, edge.Lo(i) - 1);
+        x = edge.Hi(i) + 1;
+      }
+      if (x <= ir) inner(x, ir);
+      if (innerPieces > 1) return false;
+      Row& row = s.Rows[static_cast<std::size_t>(r)];
+      const int n = edge.Count();
+      const bool hasInner = innerPieces == 1;
+      if (n == 0) {
+        if (hasInner) row = {c(innerLo), c(innerLo), c(innerHi + 1), c(innerHi + 1), true};
+      } else if (n == 1) {
+        const i64 lo = edge.Lo(0), hi = edge.Hi(0);
+        if (!hasInner) {
+          row = {c(lo), c(hi + 1), c(hi + 1), c(hi + 1), false};
+        } else if (innerLo == hi + 1) {
+          row = {c(lo), c(hi + 1), c(innerHi + 1), c(innerHi + 1), true};
+        } else if (innerHi + 1 == lo) {
+          row = {c(innerLo), c(innerLo), c(lo), c(hi + 1), true};
+        } else {
+          return false;
+        }
+      } else if (n == 2) {
+        const i64 gapLo = edge.Hi(0) + 1, gapHi = edge.Lo(1) - 1;
+        if (hasInner && (innerLo != gapLo || innerHi != gapHi)) return false;
+        row = {c(edge.Lo(0)), c(gapLo), c(gapHi + 1), c(edge.Hi(1) + 1), hasInner};
+      } else {
+        return false;
+      }
+      const auto cover = [&](TRect& t, std::int32_t lo, std::int32_t hi) {
+        if (lo < hi) t = t.United({lo, c(y), hi, c(y + 1)});
+      };
+      cover(s.EdgeCovered, row.A, row.B);
+      cover(s.EdgeCovered, row.C, row.D);
+      cover(s.Covered, row.A, row.B);
+      cover(s.Covered, row.C, row.D);
+      if (row.Inner) cover(s.Covered, row.B, row.C);
+    }
+    return true;
+  }
+
   static constexpr int kSlots = 4;
-  std::array<EllipseShape, kSlots> slots_;
+  std::array<Shape, kSlots> slots_;
   int next_ = 0;
 };
 
@@ -597,55 +1202,42 @@ ShapeCache& Shapes() {
   return cache;
 }
 
-// The rows of a kept shape whose box lies wholly inside the picture, from the box's
-// top-left pixel: no clipping. Without kInterior only the outline is painted.
-template <bool kInterior>
-void PaintWholeRows(std::uint32_t* topLeft, i64 stride, const EllipseShape& shape, Op outline,
-                    Op inside) {
-  for (i64 r = shape.Covered.Top; r < shape.Covered.Bottom; ++r) {
-    const ShapeRow& s = shape.Rows[static_cast<std::size_t>(r)];
-    if (s.OL > s.OR) continue;
-    std::uint32_t* row = topLeft + r * stride;
-    if (s.IL > s.IR) {
-      MixSpan(row + s.OL, s.OR - s.OL + 1, outline);
-      continue;
-    }
-    MixSpan(row + s.OL, s.IL - s.OL, outline);
-    if constexpr (kInterior) MixSpan(row + s.IL, s.IR - s.IL + 1, inside);
-    MixSpan(row + s.IR + 1, s.OR - s.IR, outline);
-  }
-}
-
 // Paints a kept shape in its box. A solid or unfilled figure wholly inside the
 // picture needs no clipping, and its changed rectangle is the shape's own (a hatch
-// depends on where the box is); anything else goes through the clipping painter row
-// by row.
-TRect PaintShape(Bitmap& bmp, const Box& box, const EllipseShape& shape, Op outline,
+// depends on where the box is); anything else goes through the clipping painter.
+TRect PaintShape(Bitmap& bmp, const Box& box, const ShapeCache::Shape& shape, Op outline,
                  const Fill& fill) {
   const Op inside(fill.PixelMix);
-  const bool whole = box.L >= 0 && box.T >= 0 && box.R <= bmp.Width() && box.B <= bmp.Height();
+  const i64 reach = shape.Reach;
+  const bool whole = box.L - reach >= 0 && box.T - reach >= 0 && box.R + reach <= bmp.Width() &&
+                     box.B + reach <= bmp.Height();
   const bool solid = fill.Pattern == FillPattern::Solid;
   if (whole && (solid || fill.Pattern == FillPattern::None)) {
-    const TRect& covered = solid ? shape.Covered : shape.OutlineCovered;
+    const TRect& covered = solid ? shape.Covered : shape.EdgeCovered;
     if (covered.Empty()) return {};
-    std::uint32_t* topLeft = bmp.Row(static_cast<std::int32_t>(box.T)) + box.L;
-    if (solid) {
-      PaintWholeRows<true>(topLeft, bmp.Width(), shape, outline, inside);
-    } else {
-      PaintWholeRows<false>(topLeft, bmp.Width(), shape, outline, inside);
+    const i64 stride = bmp.Width();
+    std::uint32_t* line = bmp.Data() + (box.T - reach) * stride + box.L;
+    for (const ShapeCache::Row& row : shape.Rows) {
+      MixSpan(line + row.A, row.B - row.A, outline);
+      if (solid && row.Inner) MixSpan(line + row.B, row.C - row.B, inside);
+      MixSpan(line + row.C, row.D - row.C, outline);
+      line += stride;
     }
     const auto c = [](i64 v) { return static_cast<std::int32_t>(v); };
     return {c(box.L + covered.Left), c(box.T + covered.Top), c(box.L + covered.Right),
             c(box.T + covered.Bottom)};
   }
   Painter paint(bmp);
-  const i64 rowFirst = std::max<i64>(box.T, 0);
-  const i64 rowLast = std::min<i64>(box.B, bmp.Height()) - 1;
-  for (i64 py = rowFirst; py <= rowLast; ++py) {
-    const ShapeRow& s = shape.Rows[static_cast<std::size_t>(py - box.T)];
-    if (s.OL > s.OR) continue;
-    PaintEllipseRow(paint, py, box.L + s.OL, box.L + s.OR, box.L + s.IL, box.L + s.IR, outline,
-                    fill.Pattern, inside);
+  const i64 top = box.T - reach;
+  const i64 first = std::max<i64>(top, 0);
+  const i64 last = std::min<i64>(top + static_cast<i64>(shape.Rows.size()), bmp.Height()) - 1;
+  for (i64 y = first; y <= last; ++y) {
+    const ShapeCache::Row& row = shape.Rows[static_cast<std::size_t>(y - top)];
+    if (row.A < row.B) paint.Span(y, box.L + row.A, box.L + row.B - 1, outline);
+    if (row.Inner && row.B < row.C) {
+      paint.Pattern(y, box.L + row.B, box.L + row.C - 1, fill.Pattern, inside);
+    }
+    if (row.C < row.D) paint.Span(y, box.L + row.C, box.L + row.D - 1, outline);
   }
   return paint.Dirty();
 }
@@ -661,33 +1253,29 @@ TRect Line(Bitmap& bmp, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::
   if (bmp.Width() <= 0 || bmp.Height() <= 0) return {};
   const Op op(mix);
   if (width <= 1) return ThinLine(bmp, x0, y0, x1, y1, op);
-  // With every coordinate, the size and the width within 2^14, the products of the
-  // wide-line geometry stay below 2^60 and 64-bit arithmetic is exact.
-  constexpr i64 kSmall = i64{1} << 14;
-  const auto mag = [](i64 v) { return v < 0 ? -v : v; };
-  const i64 extent = std::max(
-      {mag(x0), mag(y0), mag(x1), mag(y1), i64{bmp.Width()}, i64{bmp.Height()}, i64{width}});
-  if (extent <= kSmall) return WideLine<i64>(bmp, x0, y0, x1, y1, width, op);
-  return WideLine<i128>(bmp, x0, y0, x1, y1, width, op);
+  return WideLine(bmp, x0, y0, x1, y1, width, op);
 }
 
-TRect Rectangle(Bitmap& bmp, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
-                std::int32_t penWidth, Mix outline, const Fill& fill) {
-  const Box box(x1, y1, x2, y2);
-  if (box.Misses(bmp)) return {};
-  const i64 p = std::max<std::int32_t>(penWidth, 1);
+namespace {
+
+// Whether nothing a figure on the box draws can lie on the bitmap: its pixels stay
+// within `reach` of the box.
+bool OutOfSight(const Box& box, i64 reach, const Bitmap& bmp) {
+  return box.R + reach <= 0 || box.B + reach <= 0 || box.L - reach >= bmp.Width() ||
+         box.T - reach >= bmp.Height();
+}
+
+TRect ThinRectangle(Bitmap& bmp, const Box& box, Mix outline, const Fill& fill) {
   // A thin pen's box of one pixel has no room for an outline and an inside: it
   // draws nothing, as the platform's own rectangles do.
-  if (p == 1 && box.R - box.L == 1 && box.B - box.T == 1) return {};
+  if (box.R - box.L == 1 && box.B - box.T == 1) return {};
   const Op edge(outline), inside(fill.PixelMix);
   Painter paint(bmp);
-  // Bands: rows [T, T+p) and [B-p, B) in full, and on the rows between them the
-  // columns [L, L+p) and [R-p, R); the interior is [L+p, R-p) x [T+p, B-p). Each
-  // band is cut where it would meet an earlier one, so no pixel is painted twice.
-  const i64 topEnd = std::min(box.T + p, box.B);
-  const i64 bottomStart = std::max(box.B - p, topEnd);
-  const i64 leftEnd = std::min(box.L + p, box.R);
-  const i64 rightStart = std::max(box.R - p, leftEnd);
+  // The outline is the border row and column of the box; the interior the rest.
+  const i64 topEnd = std::min(box.T + 1, box.B);
+  const i64 bottomStart = std::max(box.B - 1, topEnd);
+  const i64 leftEnd = std::min(box.L + 1, box.R);
+  const i64 rightStart = std::max(box.R - 1, leftEnd);
   const i64 rowFirst = std::max<i64>(box.T, 0);
   const i64 rowLast = std::min<i64>(box.B, bmp.Height()) - 1;
   for (i64 y = rowFirst; y <= rowLast; ++y) {
@@ -702,20 +1290,51 @@ TRect Rectangle(Bitmap& bmp, std::int32_t x1, std::int32_t y1, std::int32_t x2, 
   return paint.Dirty();
 }
 
+TRect AnyRectangle(Bitmap& bmp, const Box& box, i64 pen, Mix outline, const Fill& fill) {
+  if (box.Empty() || OutOfSight(box, pen, bmp)) return {};
+  if (pen <= 1) return ThinRectangle(bmp, box, outline, fill);
+  return WideRectangle(bmp, box, pen, Op(outline), fill);
+}
+
+}  // namespace
+
+TRect Rectangle(Bitmap& bmp, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
+                std::int32_t penWidth, Mix outline, const Fill& fill) {
+  return AnyRectangle(bmp, Box(x1, y1, x2, y2), std::max<std::int32_t>(penWidth, 1), outline, fill);
+}
+
 TRect Ellipse(Bitmap& bmp, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
               std::int32_t penWidth, Mix outline, const Fill& fill) {
   const Box box(x1, y1, x2, y2);
-  if (box.Misses(bmp)) return {};
   const i64 p = std::max<std::int32_t>(penWidth, 1);
-  const i64 a = box.R - box.L, b = box.B - box.T;
-  if (ShapeCache::Holds(a, b))
-    return PaintShape(bmp, box, Shapes().Get(a, b, p), Op(outline), fill);
-  // Doubled semi-axes below 2^16 keep a^2 b^2 within 64 bits.
-  constexpr i64 kSmall = i64{1} << 16;
-  if (a < kSmall && b < kSmall) {
-    return EllipseRows<u64>(bmp, box, p, Op(outline), fill);
+  const i64 w = box.R - box.L, h = box.B - box.T;
+  if (w <= 2 || h <= 2) return AnyRectangle(bmp, box, p, outline, fill);
+  if (OutOfSight(box, p, bmp)) return {};
+  if (ShapeCache::Holds(w, h, p)) {
+    const ShapeCache::Shape& shape = Shapes().Get(w, h, p);
+    if (shape.Kept) return PaintShape(bmp, box, shape, Op(outline), fill);
   }
-  return EllipseRows<u128>(bmp, box, p, Op(outline), fill);
+  if (w < kSmallFigure && h < kSmallFigure) {
+    return PaintEllipse<i64>(bmp, box, p, Op(outline), fill);
+  }
+  if (w < kBigFigure && h < kBigFigure) return PaintEllipse<Big>(bmp, box, p, Op(outline), fill);
+  return PaintEllipse<Huge>(bmp, box, p, Op(outline), fill);
+}
+
+EllipseRow EllipseRowOf(std::int64_t w, std::int64_t h, std::int64_t y) {
+  EllipseRow row;
+  const auto fill = [&](const auto& rows) {
+    row.HasOutline = rows.Outline(y, row.K0, row.K1);
+    row.HasShape = rows.Shape(y, row.Inset);
+  };
+  if (w < kSmallFigure && h < kSmallFigure) {
+    fill(EllipseRowsOf<i64>(w, h));
+  } else if (w < kBigFigure && h < kBigFigure) {
+    fill(EllipseRowsOf<Big>(w, h));
+  } else {
+    fill(EllipseRowsOf<Huge>(w, h));
+  }
+  return row;
 }
 
 TRect FillRect(Bitmap& bmp, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,

@@ -6,20 +6,27 @@
 // rectangle of pixels it may have changed (clipped; empty when nothing was drawn),
 // which the form uses to present only what changed.
 //
-// Thin lines, rectangles drawn with a thin pen, the hatches, horizontal and vertical
-// wide lines, clipping and not-xor drawing follow the pixel rules of the platform
-// whose canvas this toolkit stands in for. Known choices where they differ from it,
-// kept on purpose:
-//  - a wide pen on a rectangle or an ellipse paints a band inside the box; the
-//    platform centres the frame on the box's outline;
-//  - oblique wide lines cover the pixels within width / 2 of the segment, and wide
-//    lines end in round caps, whose pixels at widths 3 and 6 differ from the
-//    platform's;
-//  - an ellipse drawn with a 1-pixel pen covers the pixel centres inside it, its
-//    outline those not inside it shrunk by one; the platform traces its thin
-//    outline otherwise, and single pixels differ;
-//  - a filled not-xor ellipse paints its interior and its outline once each, never
-//    the outline over the interior, so drawing it twice always restores the picture.
+// Which pixels each figure covers follows the platform whose canvas this toolkit
+// stands in for (its GDI, as Wine's DIB engine implements it), routine by routine:
+//  - Line, width 1: the platform's integer line up to, not including, the end
+//    point (see Line for the tie rule, which makes it the same both ways).
+//  - Line, wider: the platform's geometric pen: a body (the axis rectangle, or the
+//    parallelogram with the half-widths rounded once, filled at integer points with
+//    left and top edges inside) and at each end a round cap, the platform's small
+//    integer disc of width x width pixels.
+//  - Rectangle, width 1: the box's border row and column; wider: the closed path
+//    through the box's corner pixels stroked as the wide line, so the frame
+//    straddles the border from width/2 outside to (width-1)/2 inside, its outer
+//    corners rounded by the discs.
+//  - Ellipse: the platform's integer ellipse (its walk through the centres of the
+//    box's extreme pixels), each row solved on its own; a box 2 or fewer pixels wide
+//    or high is the Rectangle; a wider pen is a disc at every pixel of the thin
+//    outline, plus the bodies of its diagonal steps.
+//  - The interior of a figure is the platform's filled shape less the outline.
+// Kept on purpose against the platform: outline and interior never share a pixel
+// (the platform paints a thin outline over the interior, so a not-xor figure
+// would invert those pixels twice), so a not-xor figure drawn twice restores the
+// picture; and nothing is ever painted twice within one figure.
 #pragma once
 
 #include <cstdint>
@@ -53,26 +60,32 @@ bool PatternHas(FillPattern p, std::int64_t x, std::int64_t y);
 // Line from (x0, y0) towards (x1, y1). Width 1 (and any width below 1): the integer
 // line (Bresenham) from the start up to, not including, the end point; where the
 // ideal line passes exactly between two pixels the one with the lower minor
-// coordinate is taken, so the pixels do not depend on the direction. Wider pens
-// cover the pixels whose centres lie within width / 2 of the segment, with round
-// ends; a horizontal or vertical wide line is exactly `width` pixels thick.
+// coordinate is taken, so the pixels do not depend on the direction. Wider pens:
+// the platform's body and round caps (above); a horizontal line covers columns
+// min(x0, x1)..max(x0, x1)-1 on rows y - width/2 .. y + (width-1)/2, plus the caps.
 TRect Line(Bitmap& bmp, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
            std::int32_t width, Mix mix);
 
 // Rectangle over columns min(x1,x2)..max(x1,x2)-1 and rows min(y1,y2)..max(y1,y2)-1.
-// The outline is the border band `penWidth` pixels thick (below 1 counts as 1)
-// inside that box, painted with `outline`; the rest is the interior, filled with
-// `fill`. Nothing is drawn when the box has no width or no height, nor for a box of
-// one pixel with a pen of width 1 (or less).
+// The outline (a pen below 1 counts as 1) is the border row and column for a thin
+// pen; a wider one straddles them from penWidth/2 outside to (penWidth-1)/2 inside,
+// its outer corners rounded. It is painted with `outline`; the rest of the box is
+// the interior, filled with `fill`. Nothing is drawn when the box has no width or
+// no height, nor for a box of one pixel with a thin pen (a wider pen draws its
+// disc there).
 TRect Rectangle(Bitmap& bmp, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
                 std::int32_t penWidth, Mix outline, const Fill& fill);
 
-// The ellipse inscribed in the same box as Rectangle: a pixel belongs to it when its
-// centre lies inside the ellipse. The outline band is the part that is not inside
-// the ellipse shrunk by `penWidth` on every side; the interior is the rest. Outline
-// and interior never share a pixel, so a not-xor figure drawn twice restores the
-// picture exactly. The row spans of the last few box shapes (up to 256 rows) are
-// kept per thread, so a shape drawn again anywhere is painted without solving.
+// The ellipse in the same box as Rectangle: the platform's integer ellipse through
+// the centres of the box's extreme pixels (a box 2 or fewer pixels wide or high is
+// the Rectangle). A wider pen puts its disc on every pixel of that outline. The
+// interior is the platform's filled ellipse less the outline. Outline and interior
+// never share a pixel, so a not-xor figure drawn twice restores the picture
+// exactly. The rows of the last few shapes (up to 256 rows with the pen's reach)
+// are kept per thread, so a shape drawn again anywhere is painted without solving.
+// Pens wider than 512 pixels take a sample of the outline's rows, and boxes of
+// 2^30 pixels or more are solved in long double: both approximately, by a pixel
+// here and there, with their cost bounded.
 TRect Ellipse(Bitmap& bmp, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
               std::int32_t penWidth, Mix outline, const Fill& fill);
 
@@ -89,5 +102,18 @@ struct AlphaMask {
 // Blends `rgb` over the bitmap through the mask placed with its top-left at (x, y).
 TRect BlendMask(Bitmap& bmp, std::int64_t x, std::int64_t y, const AlphaMask& mask,
                 std::uint32_t rgb);
+
+// The platform's ellipse in a box of w x h pixels (both at least 3), relative to the
+// box's top-left pixel: on row y (0 <= y < h) the thin outline covers [K0, K1] and
+// its mirror [w-1-K1, w-1-K0] when HasOutline, and the filled shape covers
+// [Inset, w-1-Inset] when HasShape. Each row is solved on its own; the unit tests
+// prove the rows against the platform's walk.
+struct EllipseRow {
+  bool HasOutline = false;
+  std::int64_t K0 = 0, K1 = -1;
+  bool HasShape = false;
+  std::int64_t Inset = 0;
+};
+EllipseRow EllipseRowOf(std::int64_t w, std::int64_t h, std::int64_t y);
 
 }  // namespace tk::raster

@@ -39,7 +39,7 @@ import threading
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import e2e  # noqa: E402  (the harness beside this file)
 
-MODES = ["sleep", "busy", "read"]
+MODES = ["sleep", "busy", "read", "calls"]
 # Screen depth -> the depths the program's window may have there.
 WINDOW_DEPTHS = {24: {24}, 16: {16}, 30: {30, 32}}
 CASES = MODES + [f"sleep_depth{d}" for d in (16, 30)]
@@ -47,7 +47,10 @@ CASES = MODES + [f"sleep_depth{d}" for d in (16, 30)]
 LIMIT_MS = 250
 
 
-def run(program, mode, depth, on_wayland):
+def measure(program, mode, depth=24, on_wayland=False):
+    """Runs the program once under its own servers: (first_seen_ms or None,
+    what was seen, what went wrong or None). The figure counts as seen only
+    with everything of it on the screen, the lines' end pixels included."""
     with tempfile.TemporaryDirectory(prefix="korvel-draw-wait-") as work:
         if on_wayland:
             import wayland  # the Wayland harness beside this file
@@ -87,8 +90,7 @@ def run(program, mode, depth, on_wayland):
                 stacks = e2e.thread_stacks(proc.pid)
                 proc.kill()
                 out, err = proc.communicate()
-                print(f"FAIL: the program did not end\n{err}\nits threads:\n{stacks}")
-                return 1
+                return None, "", f"the program did not end\n{err}\nits threads:\n{stacks}"
             finally:
                 if wake:
                     wake.cancel()
@@ -98,16 +100,27 @@ def run(program, mode, depth, on_wayland):
     lines = (out or "").splitlines()
     window = next((ln for ln in lines if ln.startswith("window ")), "")
     line = next((ln for ln in lines if ln.startswith("probe ")), "")
-    print(f"screen depth={depth} {window}" if not on_wayland else "on weston")
-    print(line or f"no probe line; exit {proc.returncode}; stderr:\n{err}")
+    seen_text = (f"screen depth={depth} {window}\n" if not on_wayland else "on weston\n") + \
+        (line or f"no probe line; exit {proc.returncode}; stderr:\n{err}")
     got = window.split("depth=")[1].split()[0] if "depth=" in window else None
     if not on_wayland and (got is None or int(got) not in WINDOW_DEPTHS[depth]):
-        print(f"FAIL: on a {depth}-bit screen the window should be "
-              f"{' or '.join(map(str, sorted(WINDOW_DEPTHS[depth])))} bits deep, "
-              f"the probe saw {got or 'no window'}")
-        return 1
+        return None, seen_text, (
+            f"on a {depth}-bit screen the window should be "
+            f"{' or '.join(map(str, sorted(WINDOW_DEPTHS[depth])))} bits deep, "
+            f"the probe saw {got or 'no window'}")
     seen = line.split("first_seen_ms=")[-1] if "first_seen_ms=" in line else "never"
-    if proc.returncode != 0 or seen == "never" or float(seen) > LIMIT_MS:
+    if proc.returncode != 0:
+        return None, seen_text, f"the program ended with exit code {proc.returncode}"
+    return (None if seen == "never" else float(seen)), seen_text, None
+
+
+def run(program, mode, depth, on_wayland):
+    ms, seen, problem = measure(program, mode, depth, on_wayland)
+    print(seen)
+    if problem:
+        print(f"FAIL: {problem}")
+        return 1
+    if ms is None or ms > LIMIT_MS:
         print(f"FAIL: the picture was not on the screen {LIMIT_MS} ms after drawing, "
               f"while the program waited ({mode}, "
               f"{'on Wayland' if on_wayland else f'{depth}-bit screen'})")
@@ -116,7 +129,9 @@ def run(program, mode, depth, on_wayland):
     return 0
 
 
-def run_wine(program, watch, mode):
+def measure_wine(program, watch, mode):
+    """The same under Wine, with the watcher reading the screen: (first_seen_ms
+    or None, what was seen, what went wrong or None)."""
     with tempfile.TemporaryDirectory(prefix="korvel-draw-wait-") as work:
         s = e2e.Session(program, work, wine=True)
         try:
@@ -129,23 +144,29 @@ def run_wine(program, watch, mode):
                                       stdin=subprocess.DEVNULL, capture_output=True, text=True,
                                       timeout=90)
             except subprocess.TimeoutExpired:
-                print("FAIL: the watcher did not end")
-                return 1
+                return None, "", "the watcher did not end"
         finally:
             s.stop()
     lines = proc.stdout.splitlines()
     seen = next((ln for ln in lines if "first_seen_ms=" in ln), "")
     exit_line = next((ln for ln in lines if ln.startswith("watch exit=")), "")
-    print(seen or f"no watch line; watcher exit {proc.returncode}")
-    print("\n".join(ln for ln in lines if ln.startswith("watch late_seen_ms=")) or exit_line)
+    seen_text = (seen or f"no watch line; watcher exit {proc.returncode}") + "\n" + \
+        ("\n".join(ln for ln in lines if ln.startswith("watch late_seen_ms=")) or exit_line)
+    if proc.returncode != 0 or exit_line != "watch exit=0":
+        return None, seen_text, f"the watcher or the program failed\n{proc.stderr[-4000:]}"
     value = seen.split("first_seen_ms=")[-1].split()[0] if seen else "never"
-    if proc.returncode != 0 or exit_line != "watch exit=0" or value == "never" or \
-            float(value) > LIMIT_MS:
-        print(f"FAIL: the picture was not on the screen {LIMIT_MS} ms after drawing, "
-              f"while the program waited ({mode}, Wine)\n{proc.stderr[-4000:]}")
-        return 1
-    print("PASS")
-    return 0
+    return (None if value == "never" else float(value)), seen_text, None
+
+
+def run_wine(program, watch, mode):
+    ms, seen, problem = measure_wine(program, watch, mode)
+    print(seen)
+    if problem is None and ms is not None and ms <= LIMIT_MS:
+        print("PASS")
+        return 0
+    print(f"FAIL: {problem or f'the picture was not on the screen {LIMIT_MS} ms after drawing'}"
+          f" ({mode}, Wine)")
+    return 1
 
 
 def main(argv):

@@ -50,11 +50,12 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import e2e  # noqa: E402  (the harness beside this file)
+import servers  # noqa: E402  (its module that starts the servers)
 from e2e import (BLACK, EXIT_WAIT, GREEN, MARGIN, POLL, RED, SCREEN_H, SCREEN_W,  # noqa: E402
                  START_WAIT, STEP_WAIT, Failure, Geometry, describe_status, field_problem,
                  one_disc, settle, spawn, stray_colours, wait_until)
 
-SOCKET = "korvel-wayland"
+SOCKET = servers.WESTON_SOCKET  # weston's socket (servers.Session.start_weston)
 OUTSIDE = 64  # screen to the right of weston's window
 REST = (SCREEN_W * 2 // 3, SCREEN_H // 2)  # weston's pointer between inputs
 BOX_FACE = (240, 240, 240)  # the message box's background, 0xF0F0F0
@@ -62,25 +63,6 @@ CAPTION = 24  # the height of the caption bar the toolkit draws on Wayland boxes
 BOX_CAPTION = (48, 48, 48)  # its colour, 0x303030
 # At least this many pixels of the box's face: the box is up.
 BOX_PIXELS = 100 * 40
-# Without the panel the whole output is the work area; without animations a
-# window shows the moment it is mapped.
-WESTON_INI = """\
-[core]
-idle-time=0
-
-[shell]
-panel-position=none
-locking=false
-background-color=0xff204060
-animation=none
-startup-animation=none
-close-animation=none
-focus-animation=none
-
-[input-method]
-path=
-"""
-
 CASES = {}
 
 
@@ -107,46 +89,21 @@ class WaylandSession(e2e.Session):
     def start_x(self):
         # A screen wider than weston's output, so that the pointer can leave
         # weston's window and enter it again (see click_at).
-        saved = e2e.SCREEN_W
-        e2e.SCREEN_W = SCREEN_W + OUTSIDE
+        saved = servers.SCREEN_W
+        servers.SCREEN_W = SCREEN_W + OUTSIDE
         try:
             super().start_x()
         finally:
-            e2e.SCREEN_W = saved
+            servers.SCREEN_W = saved
 
     def start_weston(self):
-        self.runtime = os.path.join(self.workdir, "runtime")
-        os.mkdir(self.runtime, 0o700)
-        ini = os.path.join(self.workdir, "weston.ini")
-        with open(ini, "w") as f:
-            f.write(WESTON_INI)
-        self.wm = spawn(
-            ["weston", "--backend=x11-backend.so", f"--socket={SOCKET}", f"--width={SCREEN_W}",
-             f"--height={SCREEN_H}", f"--config={ini}", "--use-pixman", "--xwayland"],
-            env=self.env(XDG_RUNTIME_DIR=self.runtime),
-            out=self._log("weston.log"), err=subprocess.STDOUT,
-        )
-
-        def ready():
-            if self.wm.poll() is not None:
-                raise Failure(f"weston ended ({describe_status(self.wm.returncode)}):\n"
-                              f"{self.log_text('weston.log')}")
-            if not os.path.exists(os.path.join(self.runtime, SOCKET)):
-                return None
-            out = self.x(["xwininfo", "-root", "-children"], check=False).stdout
-            m = re.search(r"^\s*(0x[0-9a-f]+) \"Weston Compositor", out, re.M)
-            return e2e.Window(m.group(1), self.wm.pid, "weston") if m else None
-
-        self.main = wait_until("weston's window and socket", ready, START_WAIT)
-        self.note(f"weston on {self.main}")
+        super().start_weston(SCREEN_W, SCREEN_H)
         # weston draws its cursor over the picture; it rests where the checks
         # are told to look past it.
         self.move_to(*REST)
 
     def demo_env(self):
-        env = self.env(SDL_VIDEODRIVER="wayland", WAYLAND_DISPLAY=SOCKET,
-                       XDG_RUNTIME_DIR=self.runtime)
-        env.pop("DISPLAY")  # the demo must not reach the X server at all
+        env = self.wayland_env()
         if e2e.sanitized(self.demo_path):
             # SDL 2.26's Wayland driver (its window and seat records) and
             # libdecor's title-bar plugin (pango's fonts) keep memory to the end
@@ -256,7 +213,7 @@ class WaylandSession(e2e.Session):
 
 def find_client(img):
     """The demo's client area on the output, found from the field's frame (a
-    5 px black band MARGIN px inside the client area), or None."""
+    5 px black band from MARGIN - 2 px inside the client area), or None."""
     for y in (img.height // 2, img.height // 2 + 37, img.height // 3):
         row = [img.pixel(x, y) == BLACK for x in range(img.width)]
         left = next((x for x in range(img.width - 5) if all(row[x:x + 5])), None)
@@ -276,8 +233,10 @@ def find_client(img):
             bottom += 1
         if bottom - top < 200:
             continue
-        return Geometry(left - MARGIN, top - MARGIN, right + 1 + MARGIN - (left - MARGIN),
-                        bottom + 1 + MARGIN - (top - MARGIN))
+        # The band reaches e2e.OUTSIDE px beyond the frame's box, MARGIN px inside.
+        edge = MARGIN - e2e.OUTSIDE
+        return Geometry(left - edge, top - edge, right + 1 + edge - (left - edge),
+                        bottom + 1 + edge - (top - edge))
     return None
 
 

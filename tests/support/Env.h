@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdlib>
+#include <string>
 
 namespace testenv {
 
@@ -23,6 +24,15 @@ inline void Unset(const char* name) {
 #else
   unsetenv(name);
 #endif
+}
+
+// A template for mkstemp or mkdtemp in the temporary folder: TMPDIR's, or /tmp
+// without it, so that two test runs each write under their own.
+//   std::string path = testenv::TempTemplate("korvel-env"); mkdtemp(path.data());
+inline std::string TempTemplate(const char* prefix) {
+  const char* dir = std::getenv("TMPDIR");
+  std::string path = dir != nullptr && *dir != '\0' ? dir : "/tmp";
+  return path + "/" + prefix + "-XXXXXX";
 }
 
 }  // namespace testenv

@@ -113,8 +113,8 @@ class Server {
 struct TempDir {
   std::string Path;
   TempDir() {
-    char tmpl[] = "/tmp/korvel-env-XXXXXX";
-    if (mkdtemp(tmpl) == nullptr) std::abort();  // mode 0700, as XDG_RUNTIME_DIR needs
+    std::string tmpl = testenv::TempTemplate("korvel-env");
+    if (mkdtemp(tmpl.data()) == nullptr) std::abort();  // mode 0700, as XDG_RUNTIME_DIR needs
     Path = tmpl;
   }
   ~TempDir() { std::filesystem::remove_all(Path); }
@@ -331,16 +331,16 @@ TEST(NoDisplay, ACompositorWithoutASeatIsRefusedNotACrash) {
 // would find none. Everything written on standard error meanwhile is gathered,
 // then judged in one line for the parent to match.
 void RunWithoutFonts() {
-  char conf[] = "/tmp/korvel-nofont-XXXXXX";
-  const int fd = mkstemp(conf);
+  std::string conf = testenv::TempTemplate("korvel-nofont");
+  const int fd = mkstemp(conf.data());
   if (fd < 0) std::exit(2);
   const std::string empty = "<fontconfig></fontconfig>\n";
   if (write(fd, empty.data(), empty.size()) != static_cast<ssize_t>(empty.size())) std::exit(2);
   close(fd);
-  testenv::Set("FONTCONFIG_FILE", conf);
+  testenv::Set("FONTCONFIG_FILE", conf.c_str());
 
-  char errPath[] = "/tmp/korvel-nofont-err-XXXXXX";
-  const int errFd = mkstemp(errPath);
+  std::string errPath = testenv::TempTemplate("korvel-nofont-err");
+  const int errFd = mkstemp(errPath.data());
   const int savedErr = dup(STDERR_FILENO);
   dup2(errFd, STDERR_FILENO);
 
@@ -363,8 +363,8 @@ void RunWithoutFonts() {
   std::ifstream in(errPath);
   std::ostringstream text;
   text << in.rdbuf();
-  unlink(errPath);
-  unlink(conf);
+  unlink(errPath.c_str());
+  unlink(conf.c_str());
   std::fprintf(stderr, "VERDICT changed=%d x=%g height=%d font=[%s] stderr=[%s]\n",
                before == after ? 0 : 1, x, height, font.c_str(), text.str().c_str());
   std::exit(0);

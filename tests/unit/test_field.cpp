@@ -52,9 +52,11 @@ TEST(Spielfeld, LimitsFollowTheClientSize) {
   }
 }
 
-// For 1000 x 700 the frame is the 5-pixel band inside the box (20, 20)-(980, 680),
-// that is columns 20..979 and rows 20..679, and the divider the 5 pixels around
-// x = 490 from the top line to the bottom line.
+// For 1000 x 700 the frame straddles the outline of the box (20, 20)-(980, 680),
+// whose border pixels are columns 20 and 979 and rows 20 and 679: 5-pixel bands
+// from 2 outside to 2 inside them (columns 18..22 and 977..981, rows 18..22 and
+// 677..681), the outer corners rounded by the pen's disc. The divider is the 5
+// pixels around x = 490 from the top line to the bottom line, with round ends.
 TEST(Spielfeld, DrawsTheFrameAndTheDivider) {
   Bildschirm* screen = harness::ScreenOf(1000, 700);
   auto* stray = new Buntstift();  // drawn before the field: the field clears it
@@ -70,31 +72,33 @@ TEST(Spielfeld, DrawsTheFrameAndTheDivider) {
     tk::TColor colour;
   };
   const std::vector<Probe> probes = {
-      // left line, columns 20..24
-      {19, 300, tk::clWhite},
-      {20, 300, tk::clBlack},
-      {24, 300, tk::clBlack},
-      {25, 300, tk::clWhite},
-      // right line, columns 975..979
-      {974, 300, tk::clWhite},
-      {975, 300, tk::clBlack},
-      {979, 300, tk::clBlack},
-      {980, 300, tk::clWhite},
-      // top line, rows 20..24
-      {300, 19, tk::clWhite},
-      {300, 20, tk::clBlack},
-      {300, 24, tk::clBlack},
-      {300, 25, tk::clWhite},
-      // bottom line, rows 675..679
-      {300, 674, tk::clWhite},
-      {300, 675, tk::clBlack},
-      {300, 679, tk::clBlack},
-      {300, 680, tk::clWhite},
-      // corners
+      // left line, columns 18..22
+      {17, 300, tk::clWhite},
+      {18, 300, tk::clBlack},
+      {22, 300, tk::clBlack},
+      {23, 300, tk::clWhite},
+      // right line, columns 977..981
+      {976, 300, tk::clWhite},
+      {977, 300, tk::clBlack},
+      {981, 300, tk::clBlack},
+      {982, 300, tk::clWhite},
+      // top line, rows 18..22
+      {300, 17, tk::clWhite},
+      {300, 18, tk::clBlack},
+      {300, 22, tk::clBlack},
+      {300, 23, tk::clWhite},
+      // bottom line, rows 677..681
+      {300, 676, tk::clWhite},
+      {300, 677, tk::clBlack},
+      {300, 681, tk::clBlack},
+      {300, 682, tk::clWhite},
+      // corners: the outermost pixel of each is rounded off
       {20, 20, tk::clBlack},
       {979, 679, tk::clBlack},
-      {19, 19, tk::clWhite},
-      {980, 680, tk::clWhite},
+      {19, 19, tk::clBlack},
+      {980, 680, tk::clBlack},
+      {18, 18, tk::clWhite},
+      {981, 681, tk::clWhite},
       // the divider, columns 488..492, over the whole height
       {487, 300, tk::clWhite},
       {488, 300, tk::clBlack},
@@ -104,6 +108,9 @@ TEST(Spielfeld, DrawsTheFrameAndTheDivider) {
       {490, 30, tk::clBlack},
       {490, 670, tk::clBlack},
       {490, 680, tk::clBlack},
+      {490, 682, tk::clBlack},  // the round end, 3 pixels wide at its last row
+      {488, 682, tk::clWhite},
+      {490, 683, tk::clWhite},
       // the halves inside stay white, the stray rectangle is gone
       {220, 220, tk::clWhite},
       {250, 350, tk::clWhite},
@@ -141,9 +148,10 @@ TEST(Spielfeld, OddWidthRoundsTheDividerHalfToEven) {
     EXPECT_EQ(harness::PixelAt(492, y), tk::clBlack) << y;
     EXPECT_EQ(harness::PixelAt(493, y), tk::clWhite) << y;
   }
-  // The frame's right line ends at Left + Right = 981.
-  EXPECT_EQ(harness::PixelAt(980, 300), tk::clBlack);
-  EXPECT_EQ(harness::PixelAt(981, 300), tk::clWhite);
+  // The box ends at Left + Right = 981: its last column is 980, and the frame's right
+  // line reaches 2 beyond it.
+  EXPECT_EQ(harness::PixelAt(982, 300), tk::clBlack);
+  EXPECT_EQ(harness::PixelAt(983, 300), tk::clWhite);
   field->Release();
 }
 
@@ -159,8 +167,8 @@ TEST(Spielfeld, NeverDrawsAgain) {
   tk::Application.ProcessMessages();
   ASSERT_EQ(screen->GetWidth(), 800);
   ExpectLimits(Of(field), before);
-  // A frame for the new size would have its right line at columns 775..779.
-  EXPECT_EQ(harness::CountColor(tk::clBlack, 775, 30, 780, 470), 0);
+  // A frame for the new size would have its right line at columns 777..781.
+  EXPECT_EQ(harness::CountColor(tk::clBlack, 777, 30, 782, 470), 0);
   EXPECT_EQ(harness::PixelAt(20, 300), tk::clBlack);
   EXPECT_EQ(harness::PixelAt(490, 300), tk::clBlack);
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <random>
 #include <string>
 #include <tuple>
@@ -145,16 +146,6 @@ bool InWideLine(i64 px, i64 py, i64 x0, i64 y0, i64 x1, i64 y1, i64 w) {
   return c * c <= static_cast<u128>(w2) * static_cast<u128>(len2);
 }
 
-// Whether the centre of pixel (px, py) is inside (or on) the ellipse inscribed in the
-// box [l, r) x [t, b).
-bool InEllipse(i64 px, i64 py, i64 l, i64 t, i64 r, i64 b) {
-  if (r <= l || b <= t || px < l || px >= r || py < t || py >= b) return false;
-  const i128 u = 2 * i128{px} + 1 - (l + r), v = 2 * i128{py} + 1 - (t + b);
-  const u128 a = static_cast<u128>(r - l), bb = static_cast<u128>(b - t);
-  const u128 uu = static_cast<u128>(u * u), vv = static_cast<u128>(v * v);
-  return uu * bb * bb <= a * a * (bb * bb - vv);
-}
-
 struct Figure {
   i64 l, t, r, b, pen;
 };
@@ -163,18 +154,54 @@ Figure Sorted(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2
   return {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2), std::max(pen, 1)};
 }
 
-// 0 outside, 1 outline, 2 interior (where `pattern` paints).
-std::uint32_t ReferenceRectangle(const Figure& f, FillPattern pattern, i64 px, i64 py) {
-  if (px < f.l || px >= f.r || py < f.t || py >= f.b) return 0;
-  if (f.pen == 1 && f.r - f.l == 1 && f.b - f.t == 1) return 0;  // a thin 1x1 box
-  const bool edge = px < f.l + f.pen || px >= f.r - f.pen || py < f.t + f.pen || py >= f.b - f.pen;
-  if (edge) return 1;
-  return PatternHas(pattern, px, py) ? 2 : 0;
+// Whether offset (dx, dy) from a point lies in the pen's round cap: the platform's
+// filled ellipse in a w x w box whose pixel (w/2, w/2) is the point.
+bool InDisc(i64 dx, i64 dy, i64 w) {
+  const i64 x = dx + w / 2, y = dy + w / 2;
+  if (x < 0 || x >= w || y < 0 || y >= w) return false;
+  if (w < 3) return true;
+  const EllipseRow row = EllipseRowOf(w, w, y);
+  return row.HasShape && x >= row.Inset && x <= w - 1 - row.Inset;
 }
+
+// 0 outside, 1 outline, 2 interior (where `pattern` paints). A thin pen's outline
+// is the box's border; a wide pen's is the four bands from w/2 outside the border
+// pixels to (w-1)/2 inside, plus the pen's disc at each corner pixel.
+std::uint32_t ReferenceRectangle(const Figure& f, FillPattern pattern, i64 px, i64 py) {
+  if (f.r <= f.l || f.b <= f.t) return 0;
+  if (f.pen == 1) {
+    if (px < f.l || px >= f.r || py < f.t || py >= f.b) return 0;
+    if (f.r - f.l == 1 && f.b - f.t == 1) return 0;  // a thin 1x1 box
+    const bool edge = px == f.l || px == f.r - 1 || py == f.t || py == f.b - 1;
+    if (edge) return 1;
+    return PatternHas(pattern, px, py) ? 2 : 0;
+  }
+  const i64 w = f.pen, h = w / 2, L = f.l, T = f.t, R = f.r - 1, B = f.b - 1;
+  const auto band = [&](i64 v, i64 at) { return v >= at - h && v < at - h + w; };
+  bool edge = false;
+  if (L < R && px >= L && px < R && (band(py, T) || band(py, B))) edge = true;
+  if (T < B && py >= T && py < B && (band(px, L) || band(px, R))) edge = true;
+  for (const i64 cx : {L, R}) {
+    for (const i64 cy : {T, B}) edge = edge || InDisc(px - cx, py - cy, w);
+  }
+  if (edge) return 1;
+  const bool inner = px >= L + (w + 1) / 2 && px < R - h && py >= T + (w + 1) / 2 && py < B - h;
+  return inner && PatternHas(pattern, px, py) ? 2 : 0;
+}
+// Thin pens only (a wide pen's ellipse is compared with the platform itself): the
+// walk's rows give the outline, the filled region less the outline the interior.
 std::uint32_t ReferenceEllipse(const Figure& f, FillPattern pattern, i64 px, i64 py) {
-  if (!InEllipse(px, py, f.l, f.t, f.r, f.b)) return 0;
-  if (!InEllipse(px, py, f.l + f.pen, f.t + f.pen, f.r - f.pen, f.b - f.pen)) return 1;
-  return PatternHas(pattern, px, py) ? 2 : 0;
+  const i64 w = f.r - f.l, h = f.b - f.t;
+  if (w <= 2 || h <= 2) return ReferenceRectangle(f, pattern, px, py);
+  if (px < f.l || px >= f.r || py < f.t || py >= f.b) return 0;
+  const EllipseRow row = EllipseRowOf(w, h, py - f.t);
+  const i64 x = px - f.l;
+  if (row.HasOutline &&
+      ((x >= row.K0 && x <= row.K1) || (x >= w - 1 - row.K1 && x <= w - 1 - row.K0))) {
+    return 1;
+  }
+  const bool inner = row.HasShape && x >= row.Inset && x <= w - 1 - row.Inset;
+  return inner && PatternHas(pattern, px, py) ? 2 : 0;
 }
 
 // ---- TRect and Bitmap -------------------------------------------------------------
@@ -582,65 +609,132 @@ TEST_F(LineTest, WideStraightLinesAreExactlyWidthThick) {
   }
 }
 
-TEST_F(LineTest, WideLinesHaveRoundEnds) {
-  struct Row {
-    int y, first, last;
-  };
+// Wide lines as the platform draws them: the body (a band w/2 above to (w-1)/2
+// below a horizontal line, a parallelogram for an oblique one) and at each end a
+// round cap, the platform's small integer disc of w x w pixels.
+TEST(WideLineArt, BodiesAndRoundCaps) {
   struct Case {
     int x0, y0, x1, y1, width;
-    std::vector<Row> rows;
+    std::vector<std::string> art;
   };
   const Case cases[] = {
-      // Radius 2.5 around the segment (10,20)-(30,20).
-      {10, 20, 30, 20, 5, {{18, 9, 31}, {19, 8, 32}, {20, 8, 32}, {21, 8, 32}, {22, 9, 31}}},
-      // Radius 1 around (10.5,20.5)-(30.5,20.5) in pixel-centre terms.
-      {10, 20, 30, 20, 2, {{19, 9, 30}, {20, 9, 30}}},
-      // Zero length: the disc of the round end.
-      {5, 5, 5, 5, 3, {{4, 4, 6}, {5, 4, 6}, {6, 4, 6}}},
-      {5, 5, 5, 5, 5, {{3, 4, 6}, {4, 3, 7}, {5, 3, 7}, {6, 3, 7}, {7, 4, 6}}},
-      {5, 5, 5, 5, 2, {{4, 4, 5}, {5, 4, 5}}},
+      {2,
+       3,
+       9,
+       3,
+       3,
+       {"............", "............", "..OOOOOOOO..", ".OOOOOOOOOO.", "..OOOOOOOO..",
+        "............", "............"}},
+      {2,
+       3,
+       9,
+       3,
+       4,
+       {"............", ".OOOOOOOOO..", "OOOOOOOOOOO.", "OOOOOOOOOOO.", ".OOOOOOOOO..",
+        "............", "............"}},
+      {2,
+       1,
+       9,
+       5,
+       2,
+       {".OO.........", ".OOOO.......", "..OOOOO.....", "....OOOOO...", "......OOOO..",
+        "........OO..", "............"}},
+      // Zero length: the cap's disc alone.
+      {5,
+       3,
+       5,
+       3,
+       3,
+       {"............", "............", ".....O......", "....OOO.....", ".....O......",
+        "............", "............"}},
+      {5,
+       3,
+       5,
+       3,
+       4,
+       {"............", "....OO......", "...OOOO.....", "...OOOO.....", "....OO......",
+        "............", "............"}},
+      {5,
+       3,
+       5,
+       3,
+       5,
+       {"............", "....OOO.....", "...OOOOO....", "...OOOOO....", "...OOOOO....",
+        "....OOO.....", "............"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message()
                  << c.x0 << "," << c.y0 << " -> " << c.x1 << "," << c.y1 << " w" << c.width);
-    bmp_.Fill(0);
-    const TRect dirty = Line(bmp_, c.x0, c.y0, c.x1, c.y1, c.width, kEdge);
-    Bitmap want(bmp_.Width(), bmp_.Height(), 0);
-    TRect box;
-    for (const Row& r : c.rows) {
-      for (int x = r.first; x <= r.last; ++x) want.Set(x, r.y, 1);
-      box = box.United(TRect{r.first, r.y, r.last + 1, r.y + 1});
+    Bitmap b(12, 7, 0);
+    const TRect dirty = Line(b, c.x0, c.y0, c.x1, c.y1, c.width, kEdge);
+    EXPECT_EQ(Art(b), c.art);
+    ExpectDirtyCovers(Bitmap(12, 7, 0), b, dirty);
+    // Moved by whole pixels, also partly off the picture, the line keeps its pixels
+    // where they show (short lines are painted from rows kept for their shape).
+    for (const int shift : {-4, 3, 9}) {
+      Bitmap moved(12, 7, 0);
+      Line(moved, c.x0 + shift, c.y0 - shift / 2, c.x1 + shift, c.y1 - shift / 2, c.width, kEdge);
+      for (int y = 0; y < 7; ++y) {
+        for (int x = 0; x < 12; ++x) {
+          const int sx = x - shift, sy = y + shift / 2;
+          const std::uint32_t want = sx >= 0 && sx < 12 && sy >= 0 && sy < 7 ? b.At(sx, sy) : 0;
+          ASSERT_EQ(moved.At(x, y), want) << "shift " << shift << " at " << x << "," << y;
+        }
+      }
     }
-    EXPECT_EQ(CountDiffs(bmp_, want), 0);
-    EXPECT_EQ(dirty, box);
   }
 }
 
-TEST(LineReference, RandomWideLinesMatchTheDistanceRule) {
+// Every wide line paints each pixel once (not-xor twice gives the picture back),
+// and its pixels stay near the segment: within w/2 + 2 of it (the body's corners
+// are rounded to whole pixels, the caps are whole-pixel discs).
+TEST(LineReference, RandomWideLinesPaintEachPixelOnceNearTheSegment) {
   std::mt19937 rng(99);
   const std::int32_t w = 45, h = 33;
   for (int iter = 0; iter < 3000; ++iter) {
-    const std::int32_t x0 = Coord(rng, w), y0 = Coord(rng, h);
-    std::int32_t x1 = Coord(rng, w), y1 = Coord(rng, h);
-    const bool nearEdge = x0 > kMax - 8 || x0 < kMin + 8 || y0 > kMax - 8 || y0 < kMin + 8;
-    if (iter % 5 == 0 && !nearEdge) {  // short segments, the pen's usual case
-      x1 = x0 + static_cast<std::int32_t>(rng() % 15) - 7;
-      y1 = y0 + static_cast<std::int32_t>(rng() % 15) - 7;
+    const std::int32_t x0 = static_cast<std::int32_t>(rng() % 60) - 8,
+                       y0 = static_cast<std::int32_t>(rng() % 50) - 8;
+    const std::int32_t x1 = x0 + static_cast<std::int32_t>(rng() % 31) - 15,
+                       y1 = y0 + static_cast<std::int32_t>(rng() % 31) - 15;
+    const std::int32_t width = 2 + static_cast<std::int32_t>(rng() % 14);
+    SCOPED_TRACE(::testing::Message()
+                 << x0 << "," << y0 << " -> " << x1 << "," << y1 << " w" << width);
+    Bitmap got(w, h, 0), plain(w, h, 0);
+    const TRect dirty = Line(got, x0, y0, x1, y1, width, kEdge);
+    // Painted plainly and painted flipping give the same picture only when no pixel
+    // is painted twice.
+    Line(plain, x0, y0, x1, y1, width, CopyMix(1));
+    ASSERT_EQ(CountDiffs(got, plain), 0);
+    for (std::int32_t y = 0; y < h; ++y) {
+      for (std::int32_t x = 0; x < w; ++x) {
+        if (plain.At(x, y) == 0) continue;
+        ASSERT_TRUE(InWideLine(x, y, x0, y0, x1, y1, width + 4)) << x << "," << y;
+      }
     }
+    ExpectDirtyCovers(Bitmap(w, h, 0), got, dirty);
+    Line(got, x0, y0, x1, y1, width, kEdge);
+    ASSERT_TRUE(AllZero(got));
+  }
+}
+
+// Lines of any size and width, ends anywhere in int32: they finish at once and paint
+// each visible pixel once.
+TEST(LineReference, HugeWideLinesStayCheapAndPaintOnce) {
+  std::mt19937 rng(7);
+  const std::int32_t w = 45, h = 33;
+  for (int iter = 0; iter < 3000; ++iter) {
+    const std::int32_t x0 = Coord(rng, w), y0 = Coord(rng, h), x1 = Coord(rng, w),
+                       y1 = Coord(rng, h);
     std::int32_t width = 2 + static_cast<std::int32_t>(rng() % 14);
     if (iter % 97 == 0) width = kMax - static_cast<std::int32_t>(rng() % 2);
     if (iter % 89 == 0) width = 1 << (10 + rng() % 20);
     SCOPED_TRACE(::testing::Message()
                  << x0 << "," << y0 << " -> " << x1 << "," << y1 << " w" << width);
-    Bitmap got(w, h, 0), want(w, h, 0);
+    Bitmap got(w, h, 0);
     const TRect dirty = Line(got, x0, y0, x1, y1, width, kEdge);
-    for (std::int32_t y = 0; y < h; ++y) {
-      for (std::int32_t x = 0; x < w; ++x) {
-        if (InWideLine(x, y, x0, y0, x1, y1, width)) want.Set(x, y, 1);
-      }
-    }
-    ASSERT_EQ(CountDiffs(got, want), 0);
     ExpectDirtyCovers(Bitmap(w, h, 0), got, dirty);
+    Line(got, x0, y0, x1, y1, width, kEdge);
+    ASSERT_TRUE(AllZero(got));
   }
 }
 
@@ -669,20 +763,22 @@ class FigureTest : public ::testing::Test {
   Bitmap bmp_{8, 6, 0};
 };
 
-TEST_F(FigureTest, RectangleOutlineIsABandInsideTheBox) {
+// A thin pen's frame is the box's border row and column; a wide pen's straddles
+// them, from w/2 outside to (w-1)/2 inside, its outer corners rounded by the pen's
+// disc; the interior is the rest of the box.
+TEST_F(FigureTest, RectangleFrameStraddlesTheBoxsBorder) {
   ExpectArt(
       &Rectangle,
       {
           {1, 1, 7, 5, 1, {"........", ".OOOOOO.", ".OIIIIO.", ".OIIIIO.", ".OOOOOO.", "........"}},
           {7, 5, 1, 1, 1, {"........", ".OOOOOO.", ".OIIIIO.", ".OIIIIO.", ".OOOOOO.", "........"}},
           {1, 5, 7, 1, 0, {"........", ".OOOOOO.", ".OIIIIO.", ".OIIIIO.", ".OOOOOO.", "........"}},
-          {0, 0, 8, 6, 2, {"OOOOOOOO", "OOOOOOOO", "OOIIIIOO", "OOIIIIOO", "OOOOOOOO", "OOOOOOOO"}},
-          // The band is wider than half the box: all of it is outline.
-          {0, 0, 8, 6, 3, {"OOOOOOOO", "OOOOOOOO", "OOOOOOOO", "OOOOOOOO", "OOOOOOOO", "OOOOOOOO"}},
-          {1, 1, 4, 5, 2, {"........", ".OOO....", ".OOO....", ".OOO....", ".OOO....", "........"}},
-          // A thin 1x1 box draws nothing; with a wider pen its one pixel is outline.
+          {1, 1, 7, 5, 2, {"OOOOOOO.", "OOOOOOO.", "OOIIIOO.", "OOOOOOO.", "OOOOOOO.", "........"}},
+          {1, 1, 7, 5, 3, {".OOOOOO.", "OOOOOOOO", "OOOOOOOO", "OOOOOOOO", "OOOOOOOO", ".OOOOOO."}},
+          {2, 2, 6, 4, 5, {".OOOOOO.", "OOOOOOOO", "OOOOOOOO", "OOOOOOOO", "OOOOOOOO", ".OOOOOO."}},
+          // A thin 1x1 box draws nothing; with a wider pen it is the pen's disc.
           {2, 2, 3, 3, 1, {"........", "........", "........", "........", "........", "........"}},
-          {2, 2, 3, 3, 2, {"........", "........", "..O.....", "........", "........", "........"}},
+          {3, 2, 4, 3, 3, {"........", "...O....", "..OOO...", "...O....", "........", "........"}},
           {-3,
            -3,
            4,
@@ -692,43 +788,226 @@ TEST_F(FigureTest, RectangleOutlineIsABandInsideTheBox) {
       });
 }
 
-TEST_F(FigureTest, EllipseIsTheSetOfPixelCentresInside) {
+// The platform's integer ellipse through the centres of the box's extreme pixels;
+// a box 2 or fewer pixels wide or high is a rectangle, a 1x1 box nothing; a wide
+// pen is a disc at every pixel of the thin outline.
+TEST_F(FigureTest, EllipseIsThePlatformsIntegerEllipse) {
   ExpectArt(
       &Ellipse,
       {
           {0, 0, 8, 6, 1, {"..OOOO..", ".OIIIIO.", "OIIIIIIO", "OIIIIIIO", ".OIIIIO.", "..OOOO.."}},
           {8, 6, 0, 0, 1, {"..OOOO..", ".OIIIIO.", "OIIIIIIO", "OIIIIIIO", ".OIIIIO.", "..OOOO.."}},
-          {0, 0, 8, 6, 2, {"..OOOO..", ".OOOOOO.", "OOIIIIOO", "OOIIIIOO", ".OOOOOO.", "..OOOO.."}},
-          // A circle of radius 1: all four pixels, all outline.
+          {0, 1, 8, 4, 1, {"........", "..OOOO..", "OOIIIIOO", "..OOOO..", "........", "........"}},
+          {1, 1, 7, 5, 2, {".OOOOO..", "OOOOOOO.", "OOOIOOO.", "OOOOOOO.", "OOOOOOO.", "........"}},
           {3, 2, 5, 4, 1, {"........", "........", "...OO...", "...OO...", "........", "........"}},
-          {3, 2, 4, 3, 1, {"........", "........", "...O....", "........", "........", "........"}},
+          {3, 2, 4, 3, 1, {"........", "........", "........", "........", "........", "........"}},
           {0, 0, 8, 1, 1, {"OOOOOOOO", "........", "........", "........", "........", "........"}},
+          {1, 0, 3, 6, 1, {".OO.....", ".OO.....", ".OO.....", ".OO.....", ".OO.....", ".OO....."}},
       });
 }
 
-TEST(EllipseShape, TwentyBoxGivesARoundDisc) {
-  Bitmap b(20, 20, 0);
-  const TRect dirty = Ellipse(b, 0, 0, 20, 20, 1, kEdge, kInside);
-  EXPECT_EQ(dirty, (TRect{0, 0, 20, 20}));
-  std::vector<int> widths;
-  for (std::int32_t y = 0; y < 20; ++y) {
-    int first = -1, last = -1;
-    for (std::int32_t x = 0; x < 20; ++x) {
-      if (b.At(x, y) == 0) continue;
-      if (first < 0) first = x;
-      last = x;
+// Larger pictures of the platform's figures: wide pens on ellipses (a disc at
+// every outline pixel, the diagonal steps' bodies filling the gaps between them,
+// so the quarters are not quite mirror images), an even-width frame, and flat and
+// narrow boxes.
+TEST(FigureArt, WidePensAndNarrowBoxes) {
+  struct Case {
+    bool ellipse;
+    int x1, y1, x2, y2, pen;
+    std::vector<std::string> art;
+  };
+  const Case cases[] = {
+      {true,
+       2,
+       2,
+       12,
+       12,
+       3,
+       {"..............", ".....OOOOOO...", "...OOOOOOOOO..", "..OOOOOOOOOOO.", ".OOOOOOIOOOO..",
+        ".OOOOOIIIOOOO.", ".OOOOIIIIIOOO.", ".OOOOIIIIIOOO.", ".OOOOOIIIOOOO.", ".OOOOOOIOOOO..",
+        "..OOOOOOOOOOO.", "...OOOOOOOOO..", ".....OOOOOO...", ".............."}},
+      {true,
+       3,
+       3,
+       11,
+       11,
+       4,
+       {"..............", "....OOOOO.....", "...OOOOOOOO...", "..OOOOOOOOOO..", ".OOOOOOOOOOO..",
+        ".OOOOOOIOOOO..", ".OOOOOIIOOOO..", ".OOOOOIIOOOO..", ".OOOOOOOOOOO..", "..OOOOOOOOO...",
+        "...OOOOOOOOO..", "....OOOOOOO...", "..............", ".............."}},
+      {false,
+       3,
+       3,
+       11,
+       11,
+       4,
+       {"..............", "..OOOOOOOOO...", ".OOOOOOOOOOO..", ".OOOOOOOOOOO..", ".OOOOOOOOOOO..",
+        ".OOOOIIIOOOO..", ".OOOOIIIOOOO..", ".OOOOIIIOOOO..", ".OOOOOOOOOOO..", ".OOOOOOOOOOO..",
+        ".OOOOOOOOOOO..", "..OOOOOOOOO...", "..............", ".............."}},
+      {true,
+       1,
+       4,
+       13,
+       9,
+       1,
+       {"..............", "..............", "..............", "..............", "....OOOOOO....",
+        "..OOIIIIIIOO..", ".OIIIIIIIIIIO.", "..OOIIIIIIOO..", "....OOOOOO....", "..............",
+        "..............", "..............", "..............", ".............."}},
+      // A narrow box's walk reaches the middle column before its end rows: the
+      // outline stays one row short of the box at each end, as the platform's does.
+      {true,
+       5,
+       3,
+       8,
+       10,
+       1,
+       {"..............", "..............", "..............", "......O.......", ".....OIO......",
+        ".....OIO......", ".....OIO......", ".....OIO......", ".....OIO......", "......O.......",
+        "..............", "..............", "..............", ".............."}},
+      // Two pixels high: a rectangle, all outline.
+      {true,
+       2,
+       6,
+       11,
+       8,
+       1,
+       {"..............", "..............", "..............", "..............", "..............",
+        "..............", "..OOOOOOOOO...", "..OOOOOOOOO...", "..............", "..............",
+        "..............", "..............", "..............", ".............."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << (c.ellipse ? "ellipse " : "rectangle ") << c.x1 << ","
+                                      << c.y1 << "," << c.x2 << "," << c.y2 << " pen " << c.pen);
+    Bitmap b(14, 14, 0);
+    const TRect dirty = c.ellipse ? Ellipse(b, c.x1, c.y1, c.x2, c.y2, c.pen, kEdge, kInside)
+                                  : Rectangle(b, c.x1, c.y1, c.x2, c.y2, c.pen, kEdge, kInside);
+    EXPECT_EQ(Art(b), c.art);
+    ExpectDirtyCovers(Bitmap(14, 14, 0), b, dirty);
+    // Cut by the picture's edges, the same figure keeps its pixels where they show.
+    for (const int shift : {-6, 6}) {
+      Bitmap cut(14, 14, 0);
+      c.ellipse ? Ellipse(cut, c.x1 + shift, c.y1 - shift, c.x2 + shift, c.y2 - shift, c.pen, kEdge,
+                          kInside)
+                : Rectangle(cut, c.x1 + shift, c.y1 - shift, c.x2 + shift, c.y2 - shift, c.pen,
+                            kEdge, kInside);
+      for (int y = 0; y < 14; ++y) {
+        for (int x = 0; x < 14; ++x) {
+          const int sx = x - shift, sy = y + shift;
+          const std::uint32_t want = sx >= 0 && sx < 14 && sy >= 0 && sy < 14 ? b.At(sx, sy) : 0;
+          ASSERT_EQ(cut.At(x, y), want) << "shift " << shift << " at " << x << "," << y;
+        }
+      }
     }
-    ASSERT_GE(first, 0) << "row " << y;
-    EXPECT_EQ(first + last, 19) << "row " << y << " is centred";
-    for (int x = first; x <= last; ++x) EXPECT_NE(b.At(x, y), 0u) << "row " << y << " has a hole";
-    widths.push_back(last - first + 1);
   }
-  // Top half grows, bottom half mirrors it; round, so the widths match the columns.
-  const std::vector<int> want = {6,  10, 14, 16, 16, 18, 18, 20, 20, 20,
-                                 20, 20, 20, 18, 18, 16, 16, 14, 10, 6};
-  EXPECT_EQ(widths, want);
-  for (std::int32_t y = 0; y < 20; ++y) {
-    for (std::int32_t x = 0; x < 20; ++x) EXPECT_EQ(b.At(x, y), b.At(y, x)) << x << "," << y;
+}
+
+// Wide-pen figures at random places, sizes and widths paint each pixel once and
+// keep outline and interior apart; drawn again in not-xor mode they give the
+// picture back.
+TEST(FigureReference, RandomWideFiguresPaintEachPixelOnce) {
+  std::mt19937 rng(31);
+  const std::int32_t w = 41, h = 29;
+  for (int iter = 0; iter < 3000; ++iter) {
+    const std::int32_t x1 = static_cast<std::int32_t>(rng() % 70) - 15,
+                       y1 = static_cast<std::int32_t>(rng() % 60) - 15;
+    const std::int32_t x2 = x1 + static_cast<std::int32_t>(rng() % 40),
+                       y2 = y1 + static_cast<std::int32_t>(rng() % 40);
+    const std::int32_t pen = 2 + static_cast<std::int32_t>(rng() % 12);
+    const bool ellipse = iter % 2 == 0;
+    SCOPED_TRACE(::testing::Message() << (ellipse ? "ellipse " : "rectangle ") << x1 << "," << y1
+                                      << "," << x2 << "," << y2 << " pen " << pen);
+    Bitmap got(w, h, 0);
+    const auto draw = [&] {
+      return ellipse ? Ellipse(got, x1, y1, x2, y2, pen, kEdge, kInside)
+                     : Rectangle(got, x1, y1, x2, y2, pen, kEdge, kInside);
+    };
+    const TRect dirty = draw();
+    // Painted plainly, the figure's pixels read 1 (outline) and 2 (interior); the
+    // flipping mixes give the same picture only when no pixel is painted twice.
+    Bitmap plain(w, h, 0);
+    const Fill fill{FillPattern::Solid, CopyMix(2)};
+    ellipse ? Ellipse(plain, x1, y1, x2, y2, pen, CopyMix(1), fill)
+            : Rectangle(plain, x1, y1, x2, y2, pen, CopyMix(1), fill);
+    ASSERT_EQ(CountDiffs(got, plain), 0);
+    ExpectDirtyCovers(Bitmap(w, h, 0), got, dirty);
+    draw();
+    ASSERT_TRUE(AllZero(got));
+  }
+}
+
+// The rows of the ellipse are solved one at a time; here they are proven against
+// the platform's walk itself (outline) and its filled region's walk, for every box
+// from 3x3 to 159x159, every row.
+TEST(EllipseShape, RowsMatchThePlatformsWalkForEveryBox) {
+  int bad = 0;
+  for (i64 W = 3; W < 160; ++W) {
+    for (i64 H = 3; H < 160; ++H) {
+      const i64 a = W - 1, b = H - 1;
+      const i64 asq = 8 * a * a, bsq = 8 * b * b;
+      // The outline's walk: the quadrant's pixels, per step down m, as [first k, last k].
+      std::map<i64, std::pair<i64, i64>> outline;
+      i64 dx = 4 * b * b * (1 - a), dy = 4 * a * a * (1 + (b % 2)), err = dx + dy + a * a * (b % 2);
+      for (i64 x = a, y = H / 2; x >= W / 2;) {
+        const i64 e2 = 2 * err, k = a - x, m = y - H / 2;
+        auto [it, fresh] = outline.try_emplace(m, k, k);
+        if (!fresh) it->second.second = std::max(it->second.second, k);
+        if (e2 >= dx) x--, dx += bsq, err += dx;
+        if (e2 <= dy) y++, dy += asq, err += dy;
+      }
+      // The filled region's walk: each row's inset where the walk enters it.
+      std::map<i64, i64> region{{0, 0}};
+      dx = 4 * b * b * (1 - a), dy = 4 * a * a * (1 + (b % 2)), err = dx + dy + a * a * (b % 2);
+      for (i64 x = 0, y = H / 2; x <= W / 2;) {
+        const i64 e2 = 2 * err;
+        if (e2 >= dx) x++, dx += bsq, err += dx;
+        if (e2 <= dy) y++, dy += asq, err += dy, region[y - H / 2] = x;
+      }
+      for (i64 row = 0; row < H; ++row) {
+        const i64 m = row >= H / 2 ? row - H / 2 : H - 1 - row - H / 2;
+        const EllipseRow e = EllipseRowOf(W, H, row);
+        const auto o = outline.find(m);
+        const auto g = region.find(m);
+        const bool hasOutline = o != outline.end();
+        const bool hasShape = g != region.end() && g->second <= W - 1 - g->second;
+        const bool ok = e.HasOutline == hasOutline &&
+                        (!hasOutline || (e.K0 == o->second.first && e.K1 == o->second.second)) &&
+                        e.HasShape == hasShape && (!hasShape || e.Inset == g->second);
+        if (!ok && ++bad <= 5) ADD_FAILURE() << W << "x" << H << " row " << row;
+      }
+    }
+  }
+  EXPECT_EQ(bad, 0);
+}
+
+// Boxes beyond the 64-bit path's 2^13 pixels are solved in wider numbers: their
+// rows are symmetric about the middle, the middle row reaches the box's sides, and
+// the outline's runs move inwards row by row, as the walk's do. (A tall, narrow
+// box's walk reaches the middle column before the top and bottom rows, so its ends
+// stay open, as the platform's do.) Up to 2^30 the integers are exact; beyond, the
+// rows may be off by a pixel but keep their shape.
+TEST(EllipseShape, HugeBoxesKeepTheirShape) {
+  for (const i64 w : {i64{8193}, i64{1} << 20, (i64{1} << 30) - 1, i64{4294967295}}) {
+    for (const i64 h : {i64{9000}, i64{1} << 24, (i64{1} << 30) - 1, i64{4294967295}}) {
+      SCOPED_TRACE(::testing::Message() << w << "x" << h);
+      const EllipseRow mid = EllipseRowOf(w, h, h / 2);
+      ASSERT_TRUE(mid.HasOutline);
+      EXPECT_EQ(mid.K0, 0);
+      EXPECT_TRUE(mid.HasShape);
+      EXPECT_EQ(mid.Inset, 0);
+      i64 previous = 0;
+      for (i64 step = 1; step < 64; ++step) {
+        const i64 y = h / 2 + (h / 2) * step / 64;
+        const EllipseRow below = EllipseRowOf(w, h, y), above = EllipseRowOf(w, h, h - 1 - y);
+        ASSERT_EQ(below.HasOutline, above.HasOutline) << y;
+        if (!below.HasOutline) break;
+        EXPECT_EQ(below.K0, above.K0) << y;
+        EXPECT_EQ(below.K1, above.K1) << y;
+        EXPECT_LE(below.K0, below.K1) << y;
+        EXPECT_LE(below.K1, (w - 1) - w / 2) << y;
+        EXPECT_GE(below.K0, previous) << y;
+        previous = below.K0;
+      }
+    }
   }
 }
 
@@ -761,7 +1040,10 @@ TEST(FigureReference, RandomFiguresMatchTheReferenceRules) {
             ellipse ? ReferenceEllipse(f, pattern, x, y) : ReferenceRectangle(f, pattern, x, y));
       }
     }
-    ASSERT_EQ(CountDiffs(got, want), 0);
+    // A wide pen's ellipse is compared with the platform itself (the GDI comparison).
+    if (!(ellipse && f.pen > 1)) {
+      ASSERT_EQ(CountDiffs(got, want), 0);
+    }
     ExpectDirtyCovers(Bitmap(w, h, 0), got, dirty);
     // With nothing painted the rect is empty (hatches may report rows their bits miss).
     const bool hatch = pattern != FillPattern::None && pattern != FillPattern::Solid;
@@ -804,7 +1086,9 @@ TEST(FigureReference, HugeBoxesShowTheirVisiblePart) {
                            : ReferenceRectangle(f, FillPattern::Solid, x, y));
         }
       }
-      EXPECT_EQ(CountDiffs(got, want), 0);
+      if (!(ellipse && f.pen > 1)) {
+        EXPECT_EQ(CountDiffs(got, want), 0);
+      }
       ExpectDirtyCovers(Bitmap(w, h, 0), got, dirty);
     }
   }
@@ -849,6 +1133,10 @@ TEST(FigureReference, EllipseShapesDrawnAgainMatchTheReferenceAnywhere) {
                 want.Set(px, py, ReferenceEllipse(f, pattern, px, py));
                 if (want.At(px, py) != 0) changed = changed.United({px, py, px + 1, py + 1});
               }
+            }
+            if (s.pen > 1) {  // compared with the platform itself
+              ExpectDirtyCovers(Bitmap(w, h, 0), got, dirty);
+              continue;
             }
             ASSERT_EQ(CountDiffs(got, want), 0);
             if (pattern == FillPattern::Cross) {

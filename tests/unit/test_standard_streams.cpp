@@ -35,8 +35,10 @@ class PrivateXServer {
       close(fds[0]);
       const std::string fd = std::to_string(fds[1]);
       std::freopen("/dev/null", "w", stderr);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
-             "640x480x24", static_cast<char*>(nullptr));
+      // -noreset: a server whose last client leaves resets, and refuses the next
+      // connection meanwhile (the display check's probe is such a client).
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-noreset", "-nolisten", "tcp", "-screen",
+             "0", "640x480x24", static_cast<char*>(nullptr));
       _exit(127);
     }
     close(fds[1]);

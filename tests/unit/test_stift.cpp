@@ -865,8 +865,8 @@ std::string GermanLocaleDir(std::string& why) {
     struct stat st {};
     if (stat((std::string(given) + "/de_DE.UTF-8").c_str(), &st) == 0) return given;
   }
-  char tmpl[] = "/tmp/korvel-locale-XXXXXX";
-  if (mkdtemp(tmpl) == nullptr) {
+  std::string tmpl = testenv::TempTemplate("korvel-locale");
+  if (mkdtemp(tmpl.data()) == nullptr) {
     why = "cannot make a temporary directory";
     return "";
   }

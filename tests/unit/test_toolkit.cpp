@@ -231,8 +231,8 @@ class CommaLocale : public testing::Test {
       reason_ = "no locale sources in /usr/share/i18n/locales (Debian package 'locales')";
       return;
     }
-    char tmpl[] = "/tmp/korvel-locale-XXXXXX";
-    if (mkdtemp(tmpl) == nullptr) {
+    std::string tmpl = testenv::TempTemplate("korvel-locale");
+    if (mkdtemp(tmpl.data()) == nullptr) {
       reason_ = "cannot make a temporary directory";
       return;
     }

@@ -18,7 +18,7 @@ emcmake cmake -S "$source_dir/tests/install/consumer" -B "$work/build" \
     exit 1
 }
 cmake --build "$work/build" >"$work/build.log" 2>&1 || { cat "$work/build.log"; exit 1; }
-for f in hello.html hello.js hello.wasm; do
+for f in hello.html hello.js hello.wasm korvel-notices.txt; do
     [[ -f $work/build/$f ]] || { echo "korvel_web_page made no $f" >&2; exit 1; }
 done
 KORVEL_WEB_BUILD=$work/build node "$source_dir/tests/web/run.cjs" installed

@@ -1,11 +1,11 @@
-// Watches the screen for the five discs of tests/e2e/programs/draw_then_wait
+// Watches the screen for the discs and lines of tests/e2e/programs/draw_then_wait
 // while that program runs (under Wine: a Windows program cannot read its window
 // back from the X server). Starts COMMAND with its output on a pipe; from the
 // moment the program's window exists it reads the row through the discs'
-// centres back from the X server every quarter millisecond; when the program
-// prints "drawn" (its last disc is drawn, its 1.5 s wait begins) that is the
-// reference time. Prints
-//   watch mode=<mode> first_seen_ms=<ms from "drawn" until all five were first
+// centres and the lines' row and column back from the X server every quarter
+// millisecond; when the program prints "drawn" (its last line is drawn, its
+// 1.5 s wait begins) that is the reference time. Prints
+//   watch mode=<mode> first_seen_ms=<ms from "drawn" until all of it was first
 //                                    seen (negative: seen before the line came),
 //                                    or never within the wait>
 //   watch late_seen_ms=<ms>      (only if they came after the wait, before the end)
@@ -23,6 +23,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "../e2e/programs/DrawnFigure.h"
 #include "../e2e/programs/XWindowByName.h"
 
 #include <chrono>
@@ -37,18 +38,17 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Where draw_then_wait draws, in its window's client area.
-constexpr int kDiscs = 5;
-int DiscX(int i) { return 100 + 120 * i; }
-constexpr int kDiscY = 200;
+using figure::DiscX;
+using figure::kDiscs;
+using figure::kDiscY;
 constexpr const char* kTitle = "Korvel Version 2.3.2";
 constexpr auto kWait = std::chrono::milliseconds(1500);
 
 int IgnoreErrors(Display*, XErrorEvent*) { return 0; }  // a window gone meanwhile
 
-// Whether every disc's centre is red on the screen: one read of the row through
-// the centres.
-bool DiscsSeen(Display* d, ::Window w) {
+// Whether every disc's centre is red on the screen (one read of the row through
+// the centres) and both lines are whole.
+bool FigureSeen(Display* d, ::Window w) {
   const int left = DiscX(0), width = DiscX(kDiscs - 1) - left + 1;
   XImage* img = XGetImage(d, w, left, kDiscY, static_cast<unsigned>(width), 1, AllPlanes, ZPixmap);
   if (img == nullptr) return false;
@@ -57,7 +57,22 @@ bool DiscsSeen(Display* d, ::Window w) {
     all = all && (XGetPixel(img, DiscX(i) - left, 0) & 0xFFFFFF) == 0xFF0000;
   }
   XDestroyImage(img);
-  return all;
+  if (!all) return false;
+  // Both lines whole, end pixels included: the longest red run along each has
+  // the line's length.
+  using namespace figure;
+  XImage* row = XGetImage(d, w, 0, kRowY, kColX + 1, 1, AllPlanes, ZPixmap);
+  if (row == nullptr) return false;
+  const int across =
+      LongestRun(kColX + 1, [&](int x) { return (XGetPixel(row, x, 0) & 0xFFFFFF) == 0xFF0000; });
+  XDestroyImage(row);
+  if (across != kRowLength) return false;
+  XImage* col = XGetImage(d, w, kColX, 0, 1, kColY1 + 2, AllPlanes, ZPixmap);
+  if (col == nullptr) return false;
+  const int down =
+      LongestRun(kColY1 + 2, [&](int y) { return (XGetPixel(col, 0, y) & 0xFFFFFF) == 0xFF0000; });
+  XDestroyImage(col);
+  return down == kColLength;
 }
 
 double Ms(Clock::duration d) {
@@ -125,7 +140,7 @@ int main(int argc, char** argv) {
       window = FindWindowByName(d, DefaultRootWindow(d), kTitle);
       nextSearch = now + std::chrono::milliseconds(20);
     }
-    if (window != 0 && !seen && DiscsSeen(d, window)) seen = Clock::now();
+    if (window != 0 && !seen && FigureSeen(d, window)) seen = Clock::now();
     if (drawn && !reported && (seen || now >= *drawn + kWait)) {
       std::printf("watch mode=%s first_seen_ms=%s\n", mode.c_str(),
                   seen ? std::to_string(Ms(*seen - *drawn)).c_str() : "never");

@@ -1,16 +1,18 @@
-// A student's "draw, then wait" program: five red discs, then the program leaves
-// the library (sleeps, busy-waits on its own clock, or reads the terminal). Once
-// the last disc is drawn it prints
+// A student's "draw, then wait" program: five red discs and, 300 ms later, two
+// red lines (DrawnFigure.h), then the program leaves the library (sleeps, busy-waits on its
+// own clock, or reads the terminal), or stays in it ("calls": it keeps calling a
+// pen's GetX, so the main thread presents). Once the last line is drawn it prints
 //   drawn
 // With an X11 probe built in (KORVEL_DRAW_PROBE_X11, on Linux), a probe thread
 // reads the window back from the X server over its own connection every quarter
 // millisecond from the last disc on, and prints when all five were first on the
-// screen, read in whatever pixel layout the window has:
+// screen with both lines whole, end pixels included, read in whatever pixel
+// layout the window has:
 //   window depth=<the window's depth> masks=<its visual's red,green,blue masks>
 //   probe mode=<mode> first_seen_ms=<ms after the last disc, or never>
 // Without it (the Windows build) a watcher outside reads the screen instead
 // (tests/wine/disc_watch.cpp), from the moment the "drawn" line comes.
-// Usage: draw_then_wait sleep|busy|read [SCREEN]
+// Usage: draw_then_wait sleep|busy|read|calls [SCREEN]
 // With SCREEN (an X display such as :5) the program's window is not an X window
 // of that display: the probe reads that display's whole screen instead (a Wayland
 // compositor's output shown there, say) and looks for the discs' red pixels.
@@ -21,6 +23,7 @@
 #include "XWindowByName.h"
 #endif
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -28,15 +31,17 @@
 #include <iostream>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "DrawnFigure.h"
 #include "mKorvel.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kDiscs = 5;
-int DiscX(int i) { return 100 + 120 * i; }
-constexpr int kDiscY = 200;
+using figure::DiscX;
+using figure::kDiscs;
+using figure::kDiscY;
 
 #if defined(KORVEL_DRAW_PROBE_X11)
 
@@ -60,26 +65,53 @@ bool DiscsSeen(Display* d, ::Window w, const Visual* v) {
   return all;
 }
 
-// Whether the whole screen (24-bit 0x00RRGGBB) shows the five discs: as many pure
+// Whether both lines are whole in the window: the longest red run along the row
+// and along the column of each has the line's length.
+bool LinesSeen(Display* d, ::Window w, const Visual* v) {
+  using namespace figure;
+  XImage* row = XGetImage(d, w, 0, kRowY, kColX + 1, 1, AllPlanes, ZPixmap);
+  if (row == nullptr) return false;
+  const int across = LongestRun(kColX + 1, [&](int x) { return IsRed(XGetPixel(row, x, 0), v); });
+  XDestroyImage(row);
+  if (across != kRowLength) return false;
+  XImage* col = XGetImage(d, w, kColX, 0, 1, kColY1 + 2, AllPlanes, ZPixmap);
+  if (col == nullptr) return false;
+  const int down = LongestRun(kColY1 + 2, [&](int y) { return IsRed(XGetPixel(col, 0, y), v); });
+  XDestroyImage(col);
+  return down == kColLength;
+}
+
+// Whether the whole screen (24-bit 0x00RRGGBB) shows the figure: as many pure
 // red pixels as five discs of radius 40 have, less a cursor over one (four have
 // too few), wherever the window is.
-bool DiscsOnScreen(Display* d, ::Window root) {
+bool FigureOnScreen(Display* d, ::Window root) {
   XWindowAttributes a{};
   if (XGetWindowAttributes(d, root, &a) == 0) return false;
   XImage* img = XGetImage(d, root, 0, 0, static_cast<unsigned>(a.width),
                           static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
   if (img == nullptr) return false;
+  // One pass over the pixels (a read per pixel through XGetPixel is slow at 32
+  // bits): the red count, the longest red run in a row and in a column.
+  std::vector<int> down(static_cast<std::size_t>(a.width), 0);
   long red = 0;
+  int across = 0, longestDown = 0;
   for (int y = 0; y < a.height; ++y) {
-    if (img->bits_per_pixel == 32) {  // the pixels themselves: a read per pixel is slow
-      const auto* row = reinterpret_cast<const std::uint32_t*>(img->data + y * img->bytes_per_line);
-      for (int x = 0; x < a.width; ++x) red += (row[x] & 0xFFFFFF) == 0xFF0000;
-    } else {
-      for (int x = 0; x < a.width; ++x) red += (XGetPixel(img, x, y) & 0xFFFFFF) == 0xFF0000;
+    const auto* row = reinterpret_cast<const std::uint32_t*>(img->data + y * img->bytes_per_line);
+    int run = 0;
+    for (int x = 0; x < a.width; ++x) {
+      const unsigned long pixel = img->bits_per_pixel == 32 ? row[x] : XGetPixel(img, x, y);
+      const bool isRed = (pixel & 0xFFFFFF) == 0xFF0000;
+      red += isRed;
+      run = isRed ? run + 1 : 0;
+      across = std::max(across, run);
+      int& column = down[static_cast<std::size_t>(x)];
+      column = isRed ? column + 1 : 0;
+      longestDown = std::max(longestDown, column);
     }
   }
   XDestroyImage(img);
-  return red >= kDiscs * 4400;
+  // The discs' own runs are shorter than either line (a diameter of 81 pixels).
+  return red >= kDiscs * 4400 && across == figure::kRowLength && longestDown == figure::kColLength;
 }
 
 // The screen of another display's root window, read every millisecond or as
@@ -89,7 +121,7 @@ std::string FirstOnScreen(const char* screen, Clock::time_point drawn) {
   if (d == nullptr) return "error=no-display";
   std::string first = "never";
   for (int i = 0; Clock::now() < drawn + std::chrono::seconds(1); ++i) {
-    if (DiscsOnScreen(d, DefaultRootWindow(d))) {
+    if (FigureOnScreen(d, DefaultRootWindow(d))) {
       const auto us =
           std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - drawn).count();
       first = std::to_string(us / 1000.0);
@@ -126,7 +158,7 @@ void Probe(const std::string& mode, const char* screen, Clock::time_point drawn)
   // 1.5 s).
   std::string first = "never";
   for (int i = 0; i < 4000; ++i) {
-    if (DiscsSeen(d, w, a.visual)) {
+    if (DiscsSeen(d, w, a.visual) && LinesSeen(d, w, a.visual)) {
       const auto us =
           std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - drawn).count();
       first = std::to_string(us / 1000.0);
@@ -152,8 +184,20 @@ int main(int argc, char** argv) {
   pen->SetFillPattern(1);
   for (int i = 0; i < kDiscs; ++i) {
     pen->MoveTo(DiscX(i), kDiscY);
-    pen->DrawCircle(40);
+    pen->DrawCircle(figure::kDiscRadius);
   }
+  // The lines come once the window and the discs are on the screen: they
+  // then reach it through a present of what they changed alone, not with the
+  // window's first present of the whole picture.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  pen->MoveTo(figure::kRowX0, figure::kRowY);
+  pen->PenDown();
+  pen->MoveTo(figure::kRowX1, figure::kRowY);
+  pen->PenUp();
+  pen->MoveTo(figure::kColX, figure::kColY0);
+  pen->PenDown();
+  pen->MoveTo(figure::kColX, figure::kColY1);
+  pen->PenUp();
   const Clock::time_point drawn = Clock::now();
   std::printf("drawn\n");
   std::fflush(stdout);
@@ -168,6 +212,10 @@ int main(int argc, char** argv) {
   } else if (mode == "busy") {
     while (Clock::now() < until) {
     }
+  } else if (mode == "calls") {
+    // The program stays in the library: each call lets the main thread pump
+    // and present.
+    while (Clock::now() < until) pen->GetX();
   } else {
     std::string line;
     std::getline(std::cin, line);  // the harness closes the terminal after 1.5 s
