@@ -31,8 +31,10 @@ export PKG_CONFIG_PATH="$prefix/lib/pkgconfig${PKG_CONFIG_PATH:+:$PKG_CONFIG_PAT
 # shellcheck disable=SC2046
 c++ -o "$work/hello-pc" "$source_dir/consumer/hello.cpp" $(pkg-config --cflags --libs korvel)
 
-# A private X server; -displayfd hands back the number of a free display.
-Xvfb -displayfd 3 -nolisten tcp -screen 0 800x600x24 3>"$work/display" 2>"$work/xvfb.log" &
+# A private X server; -displayfd hands back the number of a free display, and
+# -noreset keeps it from resetting (and refusing the program) when the display
+# check's probe connection leaves.
+Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 800x600x24 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
 for _ in $(seq 200); do
     [[ -s $work/display ]] && break

@@ -72,11 +72,14 @@ async function launch() {
   };
 }
 
-// Opens PAGE (relative to the served folder) at the given viewport, and waits
-// until the program has shown its window (the canvas has its size).
+// Opens PAGE (relative to the served folder, or a whole address such as a
+// file:// one) at the given viewport, and waits until the program has shown
+// its window (the canvas has its size) or the page has ended.
 // `options.locale`: the page's language, as a browser set to it gives it;
-// `options.touch`: a touch screen; `options.beforeLoad`: a function that runs in
-// the page before its own scripts (with `options.beforeLoadArg`).
+// `options.touch`: a touch screen; `options.ratio`: the device pixel ratio;
+// `options.beforeLoad`: a function that runs in the page before its own scripts
+// (with `options.beforeLoadArg`). The size waited for is the viewport's in the
+// program's pixels: blocks of the ratio rounded.
 async function open(ctx, page, width, height, options = {}) {
   const tab = await ctx.browser.newPage();
   if (options.beforeLoad) await tab.evaluateOnNewDocument(options.beforeLoad, options.beforeLoadArg);
@@ -89,8 +92,11 @@ async function open(ctx, page, width, height, options = {}) {
     if (m.type() === 'error') ctx.errors.push(m.text());
     ctx.log.push(m.text());
   });
-  await tab.setViewport({ width, height, hasTouch: !!options.touch, isMobile: false });
-  await tab.goto(ctx.url + page, { waitUntil: 'load', timeout: 30000 });
+  const ratio = options.ratio || 1;
+  await tab.setViewport({ width, height, hasTouch: !!options.touch, isMobile: false, deviceScaleFactor: ratio });
+  const url = /^[a-z]+:/.test(page) ? page : ctx.url + page;
+  await tab.goto(url, { waitUntil: 'load', timeout: 30000 });
+  const block = Math.max(1, Math.round(ratio));
   await tab.waitForFunction(
     (w, h) => {
       // (or has already ended: a program may draw and end at once)
@@ -98,7 +104,7 @@ async function open(ctx, page, width, height, options = {}) {
       const c = document.getElementById('canvas');
       return c && c.width === w && c.height === h && window.Module && window.Module.calledRun;
     },
-    { timeout: 30000 }, width, height);
+    { timeout: 30000 }, Math.floor(Math.round(width * ratio) / block), Math.floor(Math.round(height * ratio) / block));
   return tab;
 }
 
@@ -224,8 +230,17 @@ function readPng(file) {
   return { width, height, at: (x, y) => { const i = y * stride + x * bpp; return [out[i], out[i + 1], out[i + 2]]; } };
 }
 
+// A copy of FILES (paths) alone in a fresh temporary folder, removed when the
+// process ends; returns the folder.
+function folderWith(...files) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'korvel-page-'));
+  for (const f of files) fs.copyFileSync(f, path.join(dir, path.basename(f)));
+  process.on('exit', () => fs.rmSync(dir, { recursive: true, force: true }));
+  return dir;
+}
+
 function check(cond, what) {
   if (!cond) throw new Error(what);
 }
 
-module.exports = { frames, readPng, sourceDir, runCase, pixels, until, messageBox, exitCode, doubleClick, clickVisible, check, delay };
+module.exports = { folderWith, buildDir, frames, readPng, sourceDir, runCase, pixels, until, messageBox, exitCode, doubleClick, clickVisible, check, delay };

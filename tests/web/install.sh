@@ -9,7 +9,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cmake --install "$build_dir" --prefix "$work/prefix" >"$work/install.log"
 for f in lib/libkorvel.a lib/libSDL2.a lib/cmake/Korvel/KorvelConfig.cmake include/korvel/mKorvel.h \
-    share/korvel/web/korvel-demo.html; do
+    share/korvel/web/korvel-demo.html bin/korvel-serve; do
     [[ -f $work/prefix/$f ]] || { echo "the package lacks $f" >&2; exit 1; }
 done
 emcmake cmake -S "$source_dir/tests/install/consumer" -B "$work/build" \
@@ -18,7 +18,7 @@ emcmake cmake -S "$source_dir/tests/install/consumer" -B "$work/build" \
     exit 1
 }
 cmake --build "$work/build" >"$work/build.log" 2>&1 || { cat "$work/build.log"; exit 1; }
-for f in hello.html hello.js hello.wasm korvel-notices.txt; do
+for f in hello.html korvel-notices.txt; do
     [[ -f $work/build/$f ]] || { echo "korvel_web_page made no $f" >&2; exit 1; }
 done
 KORVEL_WEB_BUILD=$work/build node "$source_dir/tests/web/run.cjs" installed

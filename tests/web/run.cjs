@@ -1,5 +1,7 @@
 // The browser tests: node run.cjs CASE (ctest runs each case as its own test).
 'use strict';
+const path = require('node:path');
+const { pathToFileURL } = require('node:url');
 const h = require('./harness.cjs');
 
 const W = 1000, H = 700; // the viewport of most cases: the frame runs from (20, 20) to (980, 680)
@@ -108,6 +110,56 @@ const kDrawnProbes = {
   discs: [0, 1, 2, 3, 4].map((i) => [60 + 60 * i, 100, 'red']),
   line: [[100, 200, 'blue'], [300, 200, 'blue']],
 };
+
+function goldenPen() {
+  return h.readPng(path.join(h.sourceDir, 'tests', 'data', 'golden_pen.png'));
+}
+
+// Waits for golden_pen's drawing, and checks that the canvas holds the native
+// picture pixel for pixel (the last present comes within a frame of the
+// drawing: it looks until the pictures agree or 5 s have passed).
+async function checkGoldenPen(tab, golden) {
+  // Drawn before the program's first wait: wait for the last thing drawn (red text).
+  await h.until(tab, 'the drawing', () => {
+    const d = document.getElementById('canvas').getContext('2d').getImageData(20, 212, 150, 16).data;
+    for (let i = 0; i < d.length; i += 4) if (d[i] > 150 && d[i + 1] < 80) return true;
+    return false;
+  }, 10000);
+  const compare = async () => {
+    const p = await h.pixels(tab);
+    let differ = 0, first = null;
+    for (let y = 0; y < golden.height; ++y)
+      for (let x = 0; x < golden.width; ++x) {
+        const a = p.at(x, y), b = golden.at(x, y);
+        if (a[0] !== b[0] || a[1] !== b[1] || a[2] !== b[2]) {
+          if (!first) first = `(${x}, ${y}): page ${a}, native ${b}`;
+          ++differ;
+        }
+      }
+    return { differ, first };
+  };
+  const start = Date.now();
+  let { differ, first } = await compare();
+  while (differ !== 0 && Date.now() - start < 5000) ({ differ, first } = await compare());
+  h.check(differ === 0, `${differ} pixels differ from tests/data/golden_pen.png, the first at ${first}`);
+}
+
+// The first N bytes of key_probe's keyboard buffer, once it has them (and two
+// more places, to see that no more came).
+async function keyBuffer(tab, n) {
+  await h.until(tab, `${n} bytes in the keyboard buffer`, (n) => {
+    const d = document.getElementById('canvas').getContext('2d').getImageData(0, 0, n, 1).data;
+    for (let i = 0; i < n; ++i) if (d[i * 4 + 1] !== 1) return false;
+    return true;
+  }, 10000, n);
+  await h.frames(tab, 3);
+  const p = await h.pixels(tab);
+  const got = [];
+  for (let i = 0; i < n + 2; ++i) { const [r, g] = p.at(i, 0); if (g === 1) got.push(r); }
+  return got;
+}
+
+function hex(bytes) { return bytes.map((b) => b.toString(16).padStart(2, '0')).join(' '); }
 
 const cases = {
   // The demonstration's picture: the frame and divider, both balls moving with
@@ -315,40 +367,148 @@ const cases = {
 
   // The golden pen picture in the page is the native one, pixel for pixel.
   async golden_pen(ctx) {
-    const path = require('node:path');
-    const golden = h.readPng(path.join(h.sourceDir, 'tests', 'data', 'golden_pen.png'));
+    const golden = goldenPen();
     const tab = await ctx.open('tests/web/pages/golden_pen.html', golden.width, golden.height);
-    // Drawn before the program's first wait: wait for the last thing drawn (red text).
-    await h.until(tab, 'the drawing', () => {
-      const d = document.getElementById('canvas').getContext('2d').getImageData(20, 212, 150, 16).data;
-      for (let i = 0; i < d.length; i += 4) if (d[i] > 150 && d[i + 1] < 80) return true;
-      return false;
-    }, 10000);
-    // The last present comes within a frame of the drawing: look until the
-    // pictures agree or 5 s have passed.
-    const compare = async () => {
-      const p = await h.pixels(tab);
-      let differ = 0, first = null;
-      for (let y = 0; y < golden.height; ++y)
-        for (let x = 0; x < golden.width; ++x) {
-          const a = p.at(x, y), b = golden.at(x, y);
-          if (a[0] !== b[0] || a[1] !== b[1] || a[2] !== b[2]) {
-            if (!first) first = `(${x}, ${y}): page ${a}, native ${b}`;
-            ++differ;
-          }
-        }
-      return { differ, first };
-    };
-    const start = Date.now();
-    let { differ, first } = await compare();
-    while (differ !== 0 && Date.now() - start < 5000) ({ differ, first } = await compare());
-    h.check(differ === 0, `${differ} pixels differ from tests/data/golden_pen.png, the first at ${first}`);
+    await checkGoldenPen(tab, golden);
     await h.doubleClick(tab, 100, 100);
     await h.messageBox(tab);
     await tab.keyboard.press('Escape'); // dismisses the box; the program ends as after OK
     h.check((await h.exitCode(tab)) === 0, 'exit code is not 0');
   },
 
+  // The page alone, copied into an empty folder and opened from the disk,
+  // draws the native picture.
+  async file_page(ctx) {
+    const golden = goldenPen();
+    const dir = h.folderWith(path.join(h.buildDir, 'tests', 'web', 'pages', 'golden_pen.html'));
+    const tab = await ctx.open(pathToFileURL(path.join(dir, 'golden_pen.html')).href, golden.width, golden.height);
+    await checkGoldenPen(tab, golden);
+    await h.doubleClick(tab, 100, 100);
+    await h.messageBox(tab);
+    await tab.keyboard.press('Enter');
+    h.check((await h.exitCode(tab)) === 0, 'exit code is not 0');
+  },
+
+  // On screens of other device pixel ratios each of the program's pixels is a
+  // block of whole device pixels of its colour: at 2 a 2 x 2 block, at 3 a
+  // 3 x 3 one, both with the native picture in CSS pixels; a fractional ratio
+  // takes the nearest whole block (1.5 -> 2, 1.25 -> 1) and the window the
+  // viewport's size in such blocks. Read back from the browser's own picture
+  // of the page (a screenshot in device pixels).
+  async device_pixels(ctx) {
+    const golden = goldenPen();
+    const W0 = golden.width, H0 = golden.height;
+    for (const [ratio, block, w, h0, native] of [
+      [2, 2, W0, H0, true], [3, 3, W0, H0, true], [1.5, 2, 240, 180, false], [1.25, 1, 400, 300, false],
+    ]) {
+      const tab = await ctx.open('tests/web/pages/golden_pen.html', W0, H0, { ratio });
+      const size = await tab.evaluate(() => [document.getElementById('canvas').width, document.getElementById('canvas').height]);
+      h.check(size[0] === w && size[1] === h0, `ratio ${ratio}: the window is ${size.join(' x ')}, not ${w} x ${h0}`);
+      if (native) await checkGoldenPen(tab, golden);
+      else await h.frames(tab, 5);
+      const want = native ? golden : await h.pixels(tab);
+      const file = path.join(h.folderWith(), 'shot.png');
+      await tab.screenshot({ path: file });
+      const shot = h.readPng(file);
+      h.check(shot.width >= w * block && shot.height >= h0 * block,
+        `ratio ${ratio}: a screenshot of ${shot.width} x ${shot.height} device pixels`);
+      let differ = 0, first = null;
+      for (let y = 0; y < h0; ++y)
+        for (let x = 0; x < w; ++x) {
+          const a = want.at(x, y);
+          for (let dy = 0; dy < block; ++dy)
+            for (let dx = 0; dx < block; ++dx) {
+              const b = shot.at(x * block + dx, y * block + dy);
+              if (a[0] !== b[0] || a[1] !== b[1] || a[2] !== b[2]) {
+                if (!first) first = `(${x}, ${y}) +(${dx}, ${dy}): screen ${b}, picture ${a}`;
+                ++differ;
+              }
+            }
+        }
+      h.check(differ === 0, `ratio ${ratio}: ${differ} device pixels differ from their block's colour, the first at ${first}`);
+      await tab.close();
+    }
+  },
+
+  // Text typed without key codes reaches the keyboard buffer once per
+  // character, as Windows-1252 bytes: puppeteer types what a US keyboard lacks
+  // as inserted text, an input method composes a word and commits it, and an
+  // on-screen keyboard's Backspace and Enter come as editing steps. Keys keep
+  // their codes.
+  async typed_text(ctx) {
+    const text = 'Übung äöß €';
+    const bytes = [0xDC, 0x62, 0x75, 0x6E, 0x67, 0x20, 0xE4, 0xF6, 0xDF, 0x20, 0x80];
+    const cases = [
+      ['keyboard.type', async (tab) => {
+        await tab.keyboard.type(text);
+        await tab.keyboard.press('Tab');
+        await tab.keyboard.press('ArrowLeft');
+      }, [...bytes, 16, 9, 26]],
+      ['a composition', async (tab) => {
+        const cdp = await tab.createCDPSession();
+        // The keys the input method takes come as keyCode 229 (a Backspace
+        // that edits the composition among them): they are the method's.
+        const methodsKey = async (code, key) => {
+          for (const type of ['rawKeyDown', 'keyUp']) {
+            await cdp.send('Input.dispatchKeyEvent', { type, windowsVirtualKeyCode: 229, nativeVirtualKeyCode: 229, code, key });
+          }
+        };
+        for (let i = 1; i <= text.length; ++i) {
+          await methodsKey(`Key${text[i - 1].toUpperCase()}`, 'Process');
+          await cdp.send('Input.imeSetComposition', { text: text.slice(0, i), selectionStart: i, selectionEnd: i });
+        }
+        await methodsKey('Backspace', 'Process');
+        await cdp.send('Input.imeSetComposition', { text: text.slice(0, -1), selectionStart: text.length - 1, selectionEnd: text.length - 1 });
+        await methodsKey('Enter', 'Process');
+        await cdp.send('Input.imeSetComposition', { text, selectionStart: text.length, selectionEnd: text.length });
+        await cdp.send('Input.insertText', { text });
+      }, bytes],
+      ['an on-screen keyboard', async (tab) => {
+        await tab.keyboard.sendCharacter('ä');
+        await tab.evaluate(() => {
+          const area = document.activeElement;
+          for (const inputType of ['deleteContentBackward', 'insertLineBreak']) {
+            area.dispatchEvent(new InputEvent('beforeinput', { inputType, cancelable: true, bubbles: true }));
+          }
+        });
+      }, [0xE4, 8, 0, 13]],
+    ];
+    for (const [how, typeIt, expected] of cases) {
+      const tab = await ctx.open('tests/web/pages/key_probe.html', 400, 300);
+      h.check(await tab.evaluate(() => document.activeElement && document.activeElement.id === 'korvel-keyboard'),
+        `${how}: the page's typing element does not have the focus`);
+      await typeIt(tab);
+      const got = await keyBuffer(tab, expected.length);
+      h.check(JSON.stringify(got) === JSON.stringify(expected),
+        `${how}: keyboard buffer ${hex(got)}, expected ${hex(expected)}`);
+      await tab.close();
+    }
+  },
+
+  // Pages that cannot start say why and what to do, in German and English:
+  // three files opened from the disk (the browser fetches no .wasm there), a
+  // page without its script, a browser without WebAssembly.
+  async start_failures(ctx) {
+    const pages = path.join(h.buildDir, 'tests', 'web', 'pages');
+    const three = ['html', 'js', 'wasm'].map((e) => path.join(pages, `number_probe.${e}`));
+    const single = path.join(pages, 'golden_pen.html');
+    const url = (file) => pathToFileURL(path.join(h.folderWith(...(Array.isArray(file) ? file : [file])), path.basename(Array.isArray(file) ? file[0] : file))).href;
+    for (const [what, page, options, words] of [
+      ['three files from the disk', url(three), {}, [/Webserver.*korvel-serve/, /web server.*korvel-serve/]],
+      ['the page without its script', url(three[0]), {}, [/number_probe\.js fehlt/, /number_probe\.js is missing/]],
+      ['no WebAssembly', url(single), { beforeLoad: () => { delete window.WebAssembly; } }, [/WebAssembly/, /WebAssembly/]],
+    ]) {
+      const tab = await ctx.open(page, 400, 300, options);
+      h.check((await h.exitCode(tab)) === 1, `${what}: the page did not end with 1`);
+      const said = await tab.evaluate(() => ['de', 'en'].map((l) => {
+        const p = document.querySelector(`#korvel-status p[lang=${l}]`);
+        return p && p.offsetParent !== null ? p.textContent : null;
+      }));
+      h.check(words.every((w, i) => said[i] && w.test(said[i])), `${what}: the page says ${JSON.stringify(said)}`);
+      await tab.close();
+    }
+    ctx.errors.length = 0; // the browser's own reports of what failed
+  },
   // A wait on the tick counter alone keeps the page alive: what was drawn
   // before it is on the canvas, the page paints frames meanwhile, and the
   // program goes on after it.
@@ -485,6 +645,28 @@ const cases = {
       await h.messageBox(tab);
       await tab.keyboard.press('Enter');
       h.check((await h.exitCode(tab)) === 0, 'exit code is not 0');
+    }
+  },
+
+  // The README's page for a student (readme.py built it with the README's
+  // commands): copied alone into an empty folder and opened from the disk, and
+  // served by korvel-serve, it draws its red star, and a double-click and OK end it.
+  async readme_page(ctx) {
+    const pages = [pathToFileURL(process.env.KORVEL_README_PAGE).href];
+    if (process.env.KORVEL_README_URL) pages.push(process.env.KORVEL_README_URL);
+    for (const page of pages) {
+      const tab = await ctx.open(page, W, H);
+      await h.until(tab, `the red star (${page})`, () => {
+        const d = document.getElementById('canvas').getContext('2d').getImageData(260, 195, 30, 10).data;
+        for (let i = 0; i < d.length; i += 4) if (d[i] > 150 && d[i + 1] < 80 && d[i + 2] < 80) return true;
+        return false;
+      }, 10000);
+      await h.doubleClick(tab, 600, 500);
+      const box = await h.messageBox(tab);
+      h.check(box.text === 'Beenden', `unexpected box ${JSON.stringify(box)}`);
+      await tab.keyboard.press('Enter');
+      h.check((await h.exitCode(tab)) === 0, `${page}: exit code is not 0`);
+      await tab.close();
     }
   },
 

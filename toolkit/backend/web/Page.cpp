@@ -1,8 +1,13 @@
 #include "toolkit/backend/web/Page.h"
 
+#include <SDL.h>
 #include <emscripten.h>
+#include <emscripten/html5.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
+#include <string_view>
 
 #include "toolkit/backend/sdl/Events.h"
 #include "toolkit/backend/sdl/Window.h"
@@ -28,11 +33,119 @@ constexpr std::uint32_t kMaxCallsPerReading = 4096;
 std::int64_t NowNs() { return platform::PreciseNowNs(); }
 
 // clang-format off
-EM_JS(int, korvel_viewport_width, (), {
-  return Math.max(1, Math.floor(Module['canvas'] ? Module['canvas'].clientWidth : window.innerWidth));
+// The viewport in the program's pixels: a program's pixel is `block` device
+// pixels wide and high, the device pixel ratio rounded to a whole number (at
+// least 1), so that it never falls across device pixels.
+EM_JS(void, korvel_viewport_size, (int* size), {
+  var ratio = window.devicePixelRatio || 1;
+  var block = Math.max(1, Math.round(ratio));
+  HEAP32[size >> 2] = Math.max(1, Math.floor(Math.round(window.innerWidth * ratio) / block));
+  HEAP32[(size >> 2) + 1] = Math.max(1, Math.floor(Math.round(window.innerHeight * ratio) / block));
 });
-EM_JS(int, korvel_viewport_height, (), {
-  return Math.max(1, Math.floor(Module['canvas'] ? Module['canvas'].clientHeight : window.innerHeight));
+
+// Gives the canvas the CSS size of `w` x `h` blocks and has the browser show
+// its pixels without smoothing (each one a block of its colour). A change of
+// the device pixel ratio alone (the page moved to another screen) comes as a
+// resize.
+EM_JS(void, korvel_fit_canvas, (int w, int h), {
+  var c = Module['canvas'];
+  if (!c) return;
+  var ratio = window.devicePixelRatio || 1;
+  var block = Math.max(1, Math.round(ratio));
+  c.style.width = (w * block / ratio) + 'px';
+  c.style.height = (h * block / ratio) + 'px';
+  c.style.imageRendering = 'pixelated';
+  if (c.style.imageRendering !== 'pixelated') c.style.imageRendering = 'crisp-edges';
+  var k = Module['korvelRatio'] || (Module['korvelRatio'] = {});
+  if (k.ratio !== ratio && window.matchMedia) {
+    if (k.query) k.query.removeEventListener('change', k.changed);
+    k.ratio = ratio;
+    k.query = window.matchMedia('(resolution: ' + ratio + 'dppx)');
+    k.changed = function() { window.dispatchEvent(new Event('resize')); };
+    k.query.addEventListener('change', k.changed);
+  }
+});
+
+// What is typed without key codes comes as text into an editable element, and
+// from there to the program: an invisible text area over the canvas, kept
+// focused (a press on the canvas gives it the focus, which on a touch screen
+// opens the on-screen keyboard). Keys with codes reach SDL's own handlers
+// first, which keep them out of the text area (they cancel the default action
+// of text keys' keypress and of Backspace, Tab and the arrows), so each
+// character comes once. The text area's content is the one source of what is
+// inserted: it is taken and emptied after each insertion outside a composition
+// and at each composition's end, whichever order the browser sends the events
+// in. A Backspace or an Enter that comes as an editing step (an on-screen
+// keyboard's) becomes that key.
+EM_JS(void, korvel_listen_typing, (int backspace, int enter), {
+  var k = Module['korvelTyping'];
+  if (!k) {
+    var c = Module['canvas'];
+    var t = document.createElement('textarea');
+    t.id = 'korvel-keyboard';
+    t.setAttribute('autocomplete', 'off');
+    t.setAttribute('autocorrect', 'off');
+    t.setAttribute('autocapitalize', 'off');
+    t.setAttribute('aria-label', 'Tastatur / keyboard');
+    t.spellcheck = false;
+    t.style.cssText = 'position: fixed; left: 0; top: 0; width: 100%; height: 100%; margin: 0;' +
+      ' padding: 0; border: 0; outline: none; resize: none; overflow: hidden; opacity: 0;' +
+      ' pointer-events: none; background: transparent; color: transparent;' +
+      ' caret-color: transparent; font-size: 16px;';
+    var parent = c && c.parentNode ? c.parentNode : document.body;
+    parent.insertBefore(t, c ? c.nextSibling : null);
+    k = Module['korvelTyping'] = { area: t, on: false, composing: false };
+    var send = function(text) {
+      if (!k.on || ABORT || !text) return;
+      var size = lengthBytesUTF8(text) + 1;
+      var p = _malloc(size);
+      if (!p) return;
+      stringToUTF8(text, p, size);
+      _korvel_typed(p);
+      _free(p);
+    };
+    var take = function() {
+      var text = t.value;
+      t.value = "";
+      send(text);
+    };
+    t.addEventListener('compositionstart', function() { k.composing = true; });
+    t.addEventListener('compositionend', function() { k.composing = false; take(); });
+    t.addEventListener('input', function(e) { if (!k.composing && !e.isComposing) take(); });
+    t.addEventListener('beforeinput', function(e) {
+      if (k.composing || e.isComposing) return;
+      var key = e.inputType === 'deleteContentBackward' ? backspace
+        : e.inputType === 'insertLineBreak' || e.inputType === 'insertParagraph' ? enter : 0;
+      if (!key) return;
+      e.preventDefault();
+      if (k.on && !ABORT) _korvel_typed_key(key);
+    });
+    k.focus = function() {
+      if (k.on && document.activeElement !== t) t.focus({ preventScroll: true });
+    };
+    if (c) {
+      c.addEventListener('mousedown', k.focus);
+      c.addEventListener('touchend', k.focus);
+    }
+    // Keys an input method takes (keyCode 229, or pressed during a composition:
+    // its letters, the Backspace that edits it, the Enter that commits it) are
+    // its own: they never reach SDL's handlers, which would take them for the
+    // keys themselves. What the method makes of them comes as text.
+    var methodsKey = function(e) {
+      if (e.isComposing || e.keyCode === 229) e.stopImmediatePropagation();
+    };
+    window.addEventListener('keydown', methodsKey, true);
+    window.addEventListener('keyup', methodsKey, true);
+  }
+  k.on = true;
+  k.focus();
+});
+
+EM_JS(void, korvel_stop_typing, (), {
+  var k = Module['korvelTyping'];
+  if (!k) return;
+  k.on = false;
+  k.area.blur();
 });
 
 // Lets the browser run the tasks waiting for the page: input handlers, and the
@@ -144,6 +257,9 @@ EM_JS(void, korvel_keep_last_picture, (), {
   keep.getContext('2d').drawImage(c, 0, 0);
   keep.id = 'korvel-last-picture';
   keep.style.cssText = 'position: fixed; left: 0; top: 0; display: block;';
+  keep.style.width = c.style.width;
+  keep.style.height = c.style.height;
+  keep.style.imageRendering = c.style.imageRendering;
   c.parentNode.insertBefore(keep, c);
   c.style.display = 'none';
 });
@@ -176,8 +292,69 @@ EM_JS(char*, korvel_program_name, (), {
 }  // namespace
 
 void ViewportSize(std::int32_t& w, std::int32_t& h) {
-  w = korvel_viewport_width();
-  h = korvel_viewport_height();
+  int size[2] = {1, 1};
+  korvel_viewport_size(size);
+  w = size[0];
+  h = size[1];
+}
+
+namespace {
+
+SDL_Window* g_canvasWindow = nullptr;
+
+// The window takes the viewport's size in the program's pixels; SDL sets the
+// canvas's own size to it and reports the change as for a resized window.
+void FitCanvas() {
+  if (g_canvasWindow == nullptr) return;
+  std::int32_t w = 1, h = 1;
+  ViewportSize(w, h);
+  korvel_fit_canvas(w, h);
+  SDL_SetWindowSize(g_canvasWindow, w, h);
+}
+
+// Instead of SDL's handler, which would size the canvas in CSS pixels.
+EM_BOOL OnResize(int, const EmscriptenUiEvent*, void*) {
+  FitCanvas();
+  return EM_FALSE;
+}
+
+// SDL's text events hold up to 31 bytes: a longer text goes in pieces, each
+// ending with a whole character.
+void PushText(std::string_view text) {
+  SDL_Window* focus = SDL_GetKeyboardFocus();
+  const Uint32 id = focus != nullptr ? SDL_GetWindowID(focus) : 0;
+  constexpr std::size_t kRoom = sizeof(SDL_TextInputEvent::text) - 1;
+  while (!text.empty()) {
+    std::size_t n = std::min(text.size(), kRoom);
+    while (n > 0 && n < text.size() && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+    if (n == 0) n = std::min(text.size(), kRoom);  // no character boundary: not UTF-8
+    SDL_Event e{};
+    e.text.type = SDL_TEXTINPUT;
+    e.text.timestamp = SDL_GetTicks();
+    e.text.windowID = id;
+    std::memcpy(e.text.text, text.data(), n);
+    SDL_PushEvent(&e);
+    text.remove_prefix(n);
+  }
+}
+
+}  // namespace
+
+void AttachCanvas(SDL_Window* window) {
+  g_canvasWindow = window;
+  // SDL's own resize handler goes (a handler without a function removes those
+  // of the target), ours comes.
+  emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, nullptr);
+  emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, OnResize);
+  FitCanvas();
+  korvel_listen_typing(SDL_SCANCODE_BACKSPACE, SDL_SCANCODE_RETURN);
+}
+
+void DetachCanvas() {
+  if (g_canvasWindow == nullptr) return;
+  g_canvasWindow = nullptr;
+  emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, nullptr);
+  korvel_stop_typing();
 }
 
 bool TurnDue(std::int64_t nowNs) { return nowNs - g_lastTurnNs >= kTurnNs; }
@@ -330,3 +507,29 @@ const char* ProgramName() {
 }
 
 }  // namespace tk::sdl::web
+
+// Called by the page's scripts (see korvel_listen_typing): text typed without
+// key codes, in UTF-8, and a key that came as an editing step, as SDL's events.
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE void korvel_typed(const char* utf8) {
+  if (utf8 != nullptr) tk::sdl::web::PushText(utf8);
+}
+
+EMSCRIPTEN_KEEPALIVE void korvel_typed_key(int scancode) {
+  if (scancode <= SDL_SCANCODE_UNKNOWN || scancode >= SDL_NUM_SCANCODES) return;
+  SDL_Window* focus = SDL_GetKeyboardFocus();
+  SDL_Event e{};
+  e.key.windowID = focus != nullptr ? SDL_GetWindowID(focus) : 0;
+  e.key.timestamp = SDL_GetTicks();
+  e.key.keysym.scancode = static_cast<SDL_Scancode>(scancode);
+  e.key.keysym.sym = SDL_GetKeyFromScancode(e.key.keysym.scancode);
+  e.key.keysym.mod = static_cast<Uint16>(SDL_GetModState());
+  e.key.type = SDL_KEYDOWN;
+  e.key.state = SDL_PRESSED;
+  SDL_PushEvent(&e);
+  e.key.type = SDL_KEYUP;
+  e.key.state = SDL_RELEASED;
+  SDL_PushEvent(&e);
+}
+}

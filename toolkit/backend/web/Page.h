@@ -8,10 +8,25 @@
 
 #include "toolkit/Bitmap.h"
 
+struct SDL_Window;
+
 namespace tk::sdl::web {
 
-// The page's viewport in CSS pixels: the window's size, and the screen's.
+// The page's viewport in the program's pixels: the window's size, and the
+// screen's. A program's pixel is a block of whole device pixels, as many as the
+// device pixel ratio rounded (at least 1): one CSS pixel at ratios 1, 2, 3.
 void ViewportSize(std::int32_t& w, std::int32_t& h);
+
+// Makes the page's canvas the window's: sized to the viewport in the program's
+// pixels, shown as blocks of device pixels without smoothing, and following the
+// viewport and the device pixel ratio; and an invisible editable element over
+// it takes what is typed without key codes (inserted text, input methods, dead
+// keys, on-screen keyboards), which reaches the program as SDL's text and key
+// events. Called once the window is made.
+void AttachCanvas(SDL_Window* window);
+// The window goes: the canvas no longer follows the viewport, nothing typed
+// reaches the program.
+void DetachCanvas();
 
 // Whether the program has kept the browser waiting for a display frame's time
 // (input unhandled, nothing painted) since it last gave it its turn.

@@ -148,8 +148,19 @@ class Web final : public Backend {
     w = std::max(w, largestW_);
     h = std::max(h, largestH_);
   }
+  // The canvas becomes the window's: sized in the program's pixels, following
+  // the viewport, and with the page's typing element (there is one window).
+  SDL_Window* CreateWindow(const char* title, int x, int y, int w, int h,
+                           std::uint32_t flags) override {
+    SDL_Window* window = Backend::CreateWindow(title, x, y, w, h, flags);
+    if (window != nullptr) sdl::web::AttachCanvas(window);
+    return window;
+  }
   // SDL empties the canvas when it destroys the window.
-  void FormWindowClosing() override { sdl::web::KeepLastPicture(); }
+  void FormWindowClosing() override {
+    sdl::web::DetachCanvas();
+    sdl::web::KeepLastPicture();
+  }
   // The canvas fills the page: the page, not the program, sets its place and size.
   bool PlacesWindows() const override { return false; }
 
