@@ -1,6 +1,7 @@
 #include "toolkit/backend/sdl/Presenter.h"
 
 #include "toolkit/ToolkitLock.h"
+#include "toolkit/backend/PumpTiming.h"
 #include "toolkit/backend/sdl/Window.h"
 #include "toolkit/backend/wayland/WaylandOutput.h"
 #include "toolkit/backend/win32/Win32Output.h"
@@ -30,7 +31,9 @@ void Presenter::Wake() {
   wake_.notify_one();
 }
 
-Presenter::~Presenter() {
+Presenter::~Presenter() { Stop(); }
+
+void Presenter::Stop() {
   stop_.store(true);
   Wake();
   // A lost display ends the process from whichever thread noticed it, this one
@@ -54,8 +57,8 @@ void Presenter::Run() {
     if (stop_.load()) return;
     // Only while the program waits: between two drawing steps (a disc wiped, the
     // next not yet drawn) the picture is half done, and the main thread presents
-    // at its next pump anyway. Waiting means no toolkit entry for 50 us.
-    constexpr std::int64_t kQuietNs = 50'000;
+    // at its next pump anyway. Waiting means no toolkit entry for a while.
+    constexpr std::int64_t kQuietNs = backend::PumpTiming::kPresenterQuietNs;
     std::uint32_t epoch = detail::ToolkitLock::Epoch();
     // Present when the frame has passed, unless the main thread, still drawing,
     // does it first at its pump. A sleep until then with no toolkit entry in it
@@ -73,7 +76,8 @@ void Presenter::Run() {
     const bool ran = detail::ToolkitLock::RunWhileOutside([this] { window_.PresentForHelper(); });
     // Inside the toolkit the main thread presents at its next pump; look again
     // shortly in case it leaves without one (a drawing step ends, then a wait).
-    if (!ran) platform::SleepUntilNs(platform::PreciseNowNs() + 200'000);
+    if (!ran)
+      platform::SleepUntilNs(platform::PreciseNowNs() + backend::PumpTiming::kPresenterRetryNs);
   }
 }
 

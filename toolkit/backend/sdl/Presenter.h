@@ -26,6 +26,9 @@ class Presenter {
   // A presenter for the window, or null where no output can serve it (the pump
   // then presents alone, as always).
   static std::unique_ptr<Presenter> Start(Window& window, SDL_Window* sdlWindow);
+  // Stops the thread and returns once it has ended (or, called on that thread
+  // itself, at once). The destructor stops it too.
+  void Stop();
   ~Presenter();
   Presenter(const Presenter&) = delete;
   Presenter& operator=(const Presenter&) = delete;

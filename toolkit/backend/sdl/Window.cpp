@@ -16,6 +16,7 @@
 #include "toolkit/TestHooks.h"
 #include "toolkit/ToolkitLock.h"
 #include "toolkit/backend/Backend.h"
+#include "toolkit/backend/PumpTiming.h"
 #include "toolkit/backend/sdl/Events.h"
 #include "toolkit/backend/sdl/Presenter.h"
 #include "toolkit/backend/sdl/VideoDriver.h"
@@ -61,7 +62,7 @@ std::atomic<SDL_threadID> g_programThread{0};
 
 int OnDisplayLost(void*) { EndForLostDisplay(); }
 
-constexpr std::int64_t kFrameNs = 16'666'667;  // one frame of a 60 Hz display
+constexpr std::int64_t kFrameNs = backend::PumpTiming::kFrameNs;
 }  // namespace
 
 bool InitVideo(std::string& reason) {
@@ -137,7 +138,10 @@ Window::Window(TForm& form) : form_(form) {
 
 Window::~Window() {
   if (window_ != nullptr && g_videoReady) backend::Current().FormWindowClosing();
-  presenter_.reset();  // its thread ends before the window goes
+  // The presenter's thread ends before the window goes, and before the pointer
+  // to it does: until it has ended it may be presenting (through presenter_).
+  if (presenter_ != nullptr) presenter_->Stop();
+  presenter_.reset();
   if (window_ != nullptr && g_videoReady) DestroyWindow(window_);
 }
 
@@ -452,6 +456,13 @@ bool Window::MaybePresent(std::int64_t nowNs, std::int64_t* leftNs) {
 }  // namespace tk::sdl
 
 namespace tk::hooks {
-PresentStats GetPresentStats() { return sdl::g_stats; }
-void ResetPresentStats() { sdl::g_stats = {}; }
+// Under the lock: the presenter thread counts its presents too.
+PresentStats GetPresentStats() {
+  const detail::ToolkitLock::Entry entry;
+  return sdl::g_stats;
+}
+void ResetPresentStats() {
+  const detail::ToolkitLock::Entry entry;
+  sdl::g_stats = {};
+}
 }  // namespace tk::hooks

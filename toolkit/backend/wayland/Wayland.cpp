@@ -51,10 +51,11 @@ const wl_registry_listener kNames = {OnGlobalName, OnGlobalGone};
 // SDL's connection, as its windows report it.
 wl_display* g_display = nullptr;
 
-// The windows' framebuffers (not the overlays'), for a presenter on another
-// thread. Never destroyed: exit handlers may run after static objects are gone.
-std::vector<std::pair<SDL_Window*, WaylandFramebuffer*>>& g_windows =
-    *new std::vector<std::pair<SDL_Window*, WaylandFramebuffer*>>();
+// The windows' framebuffers (not the overlays'), the one registry of both
+// threads' presents. Never destroyed: exit handlers may run after static
+// objects are gone.
+std::vector<std::pair<SDL_Window*, std::unique_ptr<WaylandFramebuffer>>>& g_windows =
+    *new std::vector<std::pair<SDL_Window*, std::unique_ptr<WaylandFramebuffer>>>();
 std::mutex& g_windowsMutex = *new std::mutex();
 
 }  // namespace
@@ -159,21 +160,45 @@ const wl_registry_listener kBind = {OnGlobal, OnGlobalGone};
 constexpr int kBuffers = 2;
 }  // namespace
 
-std::unique_ptr<WaylandFramebuffer> WaylandFramebuffer::For(SDL_Window* window) {
+WaylandFramebuffer* WaylandFramebuffer::Of(SDL_Window* window, bool make) {
+  {
+    const std::lock_guard<std::mutex> lock(g_windowsMutex);
+    for (const auto& [w, fb] : g_windows) {
+      if (w == window) return fb.get();
+    }
+  }
+  if (!make) return nullptr;
   std::unique_ptr<WaylandFramebuffer> fb = Connect(window);
   if (fb == nullptr) return nullptr;
-  fb->window_ = window;
   const std::lock_guard<std::mutex> lock(g_windowsMutex);
-  g_windows.emplace_back(window, fb.get());
-  return fb;
+  g_windows.emplace_back(window, std::move(fb));
+  return g_windows.back().second.get();
 }
 
-WaylandFramebuffer* WaylandFramebuffer::Of(SDL_Window* window) {
-  const std::lock_guard<std::mutex> lock(g_windowsMutex);
-  for (const auto& [w, fb] : g_windows) {
-    if (w == window) return fb;
+void WaylandFramebuffer::Forget(SDL_Window* window) {
+  std::unique_ptr<WaylandFramebuffer> gone;
+  {
+    const std::lock_guard<std::mutex> lock(g_windowsMutex);
+    for (auto& [w, fb] : g_windows) {
+      if (w == window) gone = std::move(fb);
+    }
+    std::erase_if(g_windows, [](const auto& entry) { return entry.second == nullptr; });
   }
-  return nullptr;
+}
+
+void WaylandFramebuffer::ForgetAll() {
+  std::vector<std::pair<SDL_Window*, std::unique_ptr<WaylandFramebuffer>>> gone;
+  const std::lock_guard<std::mutex> lock(g_windowsMutex);
+  gone.swap(g_windows);
+}
+
+bool PresentOnWaylandWindow(SDL_Window* window, const Bitmap& picture, const TRect& part,
+                            std::int32_t width, std::int32_t height, bool fromHelper) {
+  // The main thread makes the framebuffer at its first present; until then the
+  // presenter has nothing to present into, and the change stays waiting.
+  WaylandFramebuffer* fb = WaylandFramebuffer::Of(window, !fromHelper);
+  if (fb == nullptr) return !fromHelper;
+  return fb->Present(picture, part, width, height, fromHelper);
 }
 
 std::unique_ptr<WaylandFramebuffer> WaylandFramebuffer::Connect(SDL_Window* window) {
@@ -224,10 +249,6 @@ std::unique_ptr<WaylandFramebuffer> WaylandFramebuffer::Overlay(SDL_Window* wind
 }
 
 WaylandFramebuffer::~WaylandFramebuffer() {
-  if (window_ != nullptr) {
-    const std::lock_guard<std::mutex> lock(g_windowsMutex);
-    std::erase_if(g_windows, [this](const auto& entry) { return entry.second == this; });
-  }
   Release();
   if (subsurface_ != nullptr) {
     wl_subsurface_destroy(subsurface_);  // takes the overlay off the screen at once
