@@ -59,6 +59,10 @@ bool RunOverlayBox(const sdl::BoxRequest& request, const sdl::BoxPicture& box, s
     SDL_PumpEvents();
     sdl::CheckDisplay();
     if (!shown) shown = overlay->Present(bmp, bmp.Bounds(), w, h);
+    // The picture behind the box: its present before the box may have found
+    // every buffer still held by the compositor, and the presenter stays out
+    // while the box is up. Nothing to do once it is on the screen.
+    main.Present(false);
     SDL_Event e;
     if (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) != 1) {
       SDL_Delay(10);  // a person is reading the box: nothing else to do meanwhile
