@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "toolkit/Bitmap.h"
+#include "toolkit/Int128.h"
 #include "toolkit/Raster.h"
 
 namespace {
@@ -21,8 +22,8 @@ using tk::Bitmap;
 using tk::TRect;
 using namespace tk::raster;
 using i64 = std::int64_t;
-__extension__ typedef __int128 i128;
-__extension__ typedef unsigned __int128 u128;
+using i128 = tk::Int128;
+using u128 = tk::UInt128;
 
 constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
 constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
