@@ -88,6 +88,40 @@ void BM_EllipseHugeClipped(benchmark::State& state) {
   }
 }
 
+// Huge ellipses with wide pens, clipped to a picture of `width` x `height`: the
+// cost follows the visible rows, whichever part of the figure they show. The box
+// and pen of each case; the fill is the horizontal hatch (the pens' pattern 4).
+struct WideCase {
+  std::int32_t x1, y1, x2, y2, pen;
+};
+void WideEllipse(benchmark::State& state, std::int32_t width, std::int32_t height, WideCase c) {
+  tk::Bitmap bmp(width, height, 0xFFFFFF);
+  const Fill fill{FillPattern::Horizontal, NotXorMix(0x00FF00)};
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        Ellipse(bmp, c.x1, c.y1, c.x2, c.y2, c.pen, NotXorMix(0xFF0000), fill));
+  }
+}
+constexpr std::int32_t kLo = INT32_MIN, kHi = INT32_MAX;
+// A circle whose radius saturates the int32 range, the picture deep inside it (the
+// pen's DrawCircle(1e223) at (182, 72) with SetLineWidth(926365495)).
+constexpr WideCase kWholePlane{kLo, kLo, kHi, kHi, 926365495};
+// The same pen with the ring's inner edge across the picture.
+constexpr WideCase kInnerEdge{640 - 926365495 / 2 - 1, -1000000000, 2000000000, 1000000000,
+                              926365495};
+// A 16-million-pixel pen on a circle larger than the picture, its ring crossing it.
+constexpr WideCase kRingAcross{-18834302, -16776784, 18836077, 20893595, 33554432};
+// A pen of 18,757 px on an ellipse a few times the picture's size.
+constexpr WideCase kMiddlePen{-9474, -19055, 11418, 12283, 18757};
+// The widest exact pen (512 px and below) on an ellipse as large as the picture.
+constexpr WideCase kExactPen{-421, -293, 840, 968, 453};
+void BM_WideEllipsePlaneSmall(benchmark::State& s) { WideEllipse(s, 192, 144, kWholePlane); }
+void BM_WideEllipsePlane(benchmark::State& s) { WideEllipse(s, 1280, 781, kWholePlane); }
+void BM_WideEllipseInnerEdge(benchmark::State& s) { WideEllipse(s, 1280, 781, kInnerEdge); }
+void BM_WideEllipseRingAcross(benchmark::State& s) { WideEllipse(s, 1280, 781, kRingAcross); }
+void BM_WideEllipseMiddlePen(benchmark::State& s) { WideEllipse(s, 1280, 781, kMiddlePen); }
+void BM_WideEllipseExactPen(benchmark::State& s) { WideEllipse(s, 1280, 781, kExactPen); }
+
 // A 40x30 rectangle with a 1-pixel outline; solid or hatched interior.
 void Rect(benchmark::State& state, FillPattern pattern) {
   tk::Bitmap bmp(kWidth, kHeight, 0xFFFFFF);
@@ -108,6 +142,12 @@ BENCHMARK(BM_LineShortWidth5NotXor);
 BENCHMARK(BM_LineHugeClipped);
 BENCHMARK(BM_EllipseRadius10NotXorSolid);
 BENCHMARK(BM_EllipseHugeClipped);
+BENCHMARK(BM_WideEllipsePlaneSmall)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WideEllipsePlane)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WideEllipseInnerEdge)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WideEllipseRingAcross)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WideEllipseMiddlePen)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WideEllipseExactPen)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RectangleSolid);
 BENCHMARK(BM_RectangleCross);
 

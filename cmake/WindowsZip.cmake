@@ -19,7 +19,7 @@ set(_korvel_zip_commands
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${_korvel_zip_stage} ${KORVEL_ZIP}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${_korvel_zip_stage}/Beispiele
   COMMAND ${CMAKE_STRIP} -o ${_korvel_zip_stage}/korvel-demo.exe $<TARGET_FILE:korvel-demo>)
-foreach(example square_spiral koch_snowflake mouse_drawing typing)
+foreach(example square_spiral koch_snowflake mouse_drawing typing arrow_turtle click_draw)
   list(APPEND _korvel_zip_programs example_${example})
   list(APPEND _korvel_zip_commands COMMAND ${CMAKE_STRIP}
     -o ${_korvel_zip_stage}/Beispiele/${example}.exe $<TARGET_FILE:example_${example}>)

@@ -498,11 +498,17 @@ class EllipseRowsOf {
   // The walk's row for box row y (mirrored above the middle).
   i64 StepOf(i64 y) const { return y >= h_ / 2 ? y - h_ / 2 : h_ - 1 - y - h_ / 2; }
   // Keeps the walk's rows m0..m1 once solved (each figure row asks for its
-  // neighbours' rows too).
+  // neighbours' rows too). A range too long to keep whole keeps the rows last
+  // asked for instead, a few thousand of them: a very wide pen's rows ask for a
+  // sample of the rows around them, mostly the same sample as the row before.
   void Keep(i64 m0, i64 m1) {
     m0 = std::max<i64>(m0, 0);
     m1 = std::min(m1, outline_.Last());
-    if (m1 < m0 || m1 - m0 > (i64{1} << 16)) return;
+    if (m1 < m0) return;
+    if (m1 - m0 > (i64{1} << 16)) {
+      recent_.assign(kRecent, Recent{});
+      return;
+    }
     memoFirst_ = m0;
     memo_.assign(static_cast<std::size_t>(m1 - m0 + 1), {-1, -1});
   }
@@ -519,6 +525,16 @@ class EllipseRowsOf {
         kept.second = outline_.Out(m, kept.first);
       }
       return kept;
+    }
+    if (!recent_.empty()) {
+      Recent& r = recent_[static_cast<std::size_t>((static_cast<u64>(m) * 0x9E3779B97F4A7C15u) >>
+                                                   (64 - kRecentBits))];
+      if (r.M != m) {
+        r.M = m;
+        r.In = outline_.In(m);
+        r.Out = outline_.Out(m, r.In);
+      }
+      return {r.In, r.Out};
     }
     const i64 in = outline_.In(m);
     return {in, outline_.Out(m, in)};
@@ -545,6 +561,12 @@ class EllipseRowsOf {
   EllipseWalk<T> outline_;
   i64 memoFirst_ = 0;
   mutable std::vector<std::pair<i64, i64>> memo_;
+  struct Recent {
+    i64 M = -1, In = 0, Out = 0;
+  };
+  static constexpr int kRecentBits = 12;
+  static constexpr std::size_t kRecent = std::size_t{1} << kRecentBits;
+  mutable std::vector<Recent> recent_;  // by a hash of the row; empty: not kept
 };
 
 // The pen's round cap: the platform's filled ellipse in a box of w x w pixels whose
@@ -557,6 +579,28 @@ class Disc {
   }
   i64 Width() const { return w_; }
   i64 Half() const { return half_; }
+  // At most the inset of each of rows i0..i1, where row i covers offsets
+  // [inset - Half(), Width() - 1 - inset - Half()]; kNoRow when none of them has
+  // pixels. The insets shrink towards the middle row, so the row nearest it
+  // decides: exactly for the tabled widths, for wider discs from the circle
+  // through the centres of the box's extreme pixels, less two rows and two columns
+  // (the walk's pixels stay within a pixel of that circle).
+  static constexpr i64 kNoRow = std::numeric_limits<i64>::max() / 4;
+  i64 InsetAtLeast(i64 i0, i64 i1) const {
+    i0 = std::max<i64>(i0, 0);
+    i1 = std::min(i1, w_ - 1);
+    if (i0 > i1) return kNoRow;
+    if (w_ <= 2 || (i0 <= half_ && half_ <= i1)) return 0;
+    const i64 i = i1 < half_ ? i1 : i0;
+    if (table_ != nullptr) {
+      const i64 inset = (*table_)[static_cast<std::size_t>(i)];
+      return inset >= 0 ? inset : kNoRow;
+    }
+    const long double c = static_cast<long double>(w_ - 1) / 2;
+    const long double u = std::max(0.0L, std::fabs(static_cast<long double>(i) - c) - 2);
+    const long double reach = std::sqrt(std::max(0.0L, (c - u) * (c + u)));
+    return std::max<i64>(0, static_cast<i64>(std::floor(c - reach)) - 2);
+  }
   bool Row(i64 i, i64& left, i64& right) const {
     if (i < 0 || i >= w_) return false;
     i64 inset = 0;
@@ -612,13 +656,35 @@ class Disc {
       inset = (*table_)[static_cast<std::size_t>(i)];
       return inset >= 0;
     }
-    if (w_ < kBigFigure) {
-      if (!bigRows_) bigRows_.emplace(w_, w_);
-      return bigRows_->Shape(i, inset);
+    // Wider discs solve their rows as asked, and keep the last few thousand: a
+    // wide ellipse asks for the same rows again every stride rows.
+    if (solved_.empty()) {
+      std::size_t n = 1;
+      while (n < kSolved && n < static_cast<std::size_t>(w_)) n *= 2;
+      solved_.assign(n, Solved{});
     }
-    if (!hugeRows_) hugeRows_.emplace(w_, w_);
-    return hugeRows_->Shape(i, inset);
+    Solved& kept = solved_[static_cast<std::size_t>(i) & (solved_.size() - 1)];
+    if (kept.Row != i) {
+      kept.Row = i;
+      i64 found = 0;
+      bool has = false;
+      if (w_ < kBigFigure) {
+        if (!bigRows_) bigRows_.emplace(w_, w_);
+        has = bigRows_->Shape(i, found);
+      } else {
+        if (!hugeRows_) hugeRows_.emplace(w_, w_);
+        has = hugeRows_->Shape(i, found);
+      }
+      kept.Inset = has ? found : -1;
+    }
+    inset = kept.Inset;
+    return inset >= 0;
   }
+  struct Solved {
+    i64 Row = -1, Inset = -1;
+  };
+  static constexpr std::size_t kSolved = std::size_t{1} << 14;
+  mutable std::vector<Solved> solved_;
   i64 w_, half_;
   const std::vector<std::int32_t>* table_ = nullptr;
   mutable std::optional<EllipseRowsOf<Big>> bigRows_;
@@ -982,7 +1048,11 @@ class EllipseFigure {
   }
 
   // Row y of the box (any integer): outline spans into `edge`, interior [il, ir].
-  void Row(i64 y, RowSpans& edge, i64& il, i64& ir) const {
+  // Only columns vx0..vx1 of the box are wanted (the rest is clipped away): outline
+  // pieces wholly outside them may be left out, and when the outline covers all of
+  // them the row's outline is just that.
+  void Row(i64 y, RowSpans& edge, i64& il, i64& ir, i64 vx0 = std::numeric_limits<i64>::min(),
+           i64 vx1 = std::numeric_limits<i64>::max()) const {
     edge.Clear();
     il = 0;
     ir = -1;
@@ -993,14 +1063,22 @@ class EllipseFigure {
       const i64 half = disc_.Half();
       // A source row ys reaches row y through disc row y - ys + half.
       const i64 lo = std::max<i64>(0, y - (pen_ - 1 - half)), hi = std::min<i64>(h_ - 1, y + half);
-      // Pens wider than kExactPen take every stride-th source row (and the last):
-      // their outlines are approximate, but cost stays bounded.
-      const i64 stride = std::max<i64>(1, (hi - lo + kExactPen) / kExactPen);
-      for (i64 ys = lo; ys <= hi; ys = (ys < hi && ys + stride > hi) ? hi : ys + stride) {
-        i64 l = 0, r = 0;
-        if (disc_.Row(y - ys + half, l, r)) AddRuns(ys, edge, l, r);
+      // The columns the outline may reach at all: are they all wanted?
+      const bool all = vx0 <= -pen_ && vx1 >= w_ - 1 + pen_;
+      if (all) {
+        for (i64 i = 0, n = Samples(lo, hi); i < n; ++i) {
+          const i64 ys = Sample(lo, hi, i);
+          i64 l = 0, r = 0;
+          if (disc_.Row(y - ys + half, l, r)) AddRuns(ys, edge, l, r);
+        }
+      } else if (Known known;
+                 lo <= hi && Search(y, lo, hi, 0, Samples(lo, hi) - 1, vx0, vx1, edge, known)) {
+        edge.Clear();
+        edge.Add(vx0, vx1);
       }
-      if (pen_ <= kExactPen) AddDiagonals(y, edge);
+      if (pen_ <= kExactPen && !(edge.Count() == 1 && edge.Lo(0) <= vx0 && edge.Hi(0) >= vx1)) {
+        AddDiagonals(y, edge, vx0, vx1);
+      }
     }
     i64 inset = 0;
     if (y >= 0 && y < h_ && rows_.Shape(y, inset)) {
@@ -1015,17 +1093,27 @@ class EllipseFigure {
   // right); a diagonal step of the walk between rows m and m + 1 at k is a diagonal
   // step of the path in each quarter, whose body is a small parallelogram.
   static constexpr i64 kDirX[4] = {-1, -1, 1, 1}, kDirY[4] = {-1, 1, 1, -1};
-  void AddDiagonals(i64 y, RowSpans& edge) const {
+  // Only their columns within vx0..vx1 are added.
+  void AddDiagonals(i64 y, RowSpans& edge, i64 vx0, i64 vx1) const {
     const i64 reach = bodyReach_, a = w_ - 1, mid = h_ / 2, last = rows_.LastStep();
     const auto body = [&](int d, i64 sx, i64 sy) {
       const i64 r = y - sy;
       if (r < -bodyReach_ || r > bodyReach_) return;
       const auto& [l, h] = bodyRows_[d][static_cast<std::size_t>(r + bodyReach_)];
-      if (l <= h) edge.Add(sx + l, sx + h);
+      const i64 from = std::max(sx + l, vx0), to = std::min(sx + h, vx1);
+      if (l <= h && from <= to) edge.Add(from, to);
     };
     const auto visit = [&](i64 mFirst, i64 mLast, bool bottom) {
       mFirst = std::max<i64>(mFirst, 0);
       mLast = std::min<i64>(mLast, last - 1);
+      if (mFirst > mLast) return;
+      // The steps' columns lie within [k first, k last + 1] (and their mirror), the
+      // bodies within a pen of them: none of them may reach the wanted columns.
+      const i64 kLo = rows_.StepOut(mFirst), kHi = rows_.StepOut(mLast) + 1;
+      if ((kLo - pen_ > vx1 || kHi + pen_ < vx0) &&
+          (a - kHi - pen_ > vx1 || a - kLo + pen_ < vx0)) {
+        return;
+      }
       for (i64 m = mFirst; m <= mLast; ++m) {
         const i64 k = rows_.StepOut(m);
         if (rows_.StepIn(m + 1) != k + 1) continue;
@@ -1042,6 +1130,102 @@ class EllipseFigure {
     };
     visit(y - mid - reach, y - mid + reach, true);
     visit(h_ - 1 - mid - y - reach, h_ - 1 - mid - y + reach, false);
+  }
+
+  // The source rows a row's outline is made of: every row lo..hi for pens up to
+  // kExactPen; wider pens take lo, hi and the multiples of a stride between them
+  // (about kExactPen rows): their outlines are approximate, but cost stays
+  // bounded, and neighbouring rows take the same rows, which the walk keeps.
+  i64 Stride() const { return std::max<i64>(1, (pen_ - 1 + kExactPen) / kExactPen); }
+  i64 Samples(i64 lo, i64 hi) const {
+    if (lo > hi) return 0;
+    const i64 s = Stride();
+    if (s == 1) return hi - lo + 1;
+    const i64 first = lo - lo % s + s;  // lo >= 0
+    return (hi > first ? (hi - 1 - first) / s + 1 : 0) + (hi > lo ? 2 : 1);
+  }
+  i64 Sample(i64 lo, i64 hi, i64 i) const {
+    const i64 s = Stride();
+    if (s == 1 || i == 0) return lo + i;
+    const i64 first = lo - lo % s + s;
+    const i64 ys = first + (i - 1) * s;
+    return ys < hi ? ys : hi;
+  }
+
+  // Adds the pieces of samples i0..i1 (of source rows lo..hi) that may reach
+  // columns vx0..vx1 of row y, skipping runs of samples that cannot: their
+  // outline's columns and the disc rows they reach through bound where they can
+  // lie. True as soon as one piece covers all of vx0..vx1.
+  // `known` is a piece of the row's outline found so far (empty: lo > hi): samples
+  // whose pieces can only add to it are skipped too.
+  struct Known {
+    i64 Lo = 0, Hi = -1;
+    // Whether the columns from..to of vx0..vx1 are all known, or none is wanted.
+    bool Holds(i64 from, i64 to, i64 vx0, i64 vx1) const {
+      from = std::max(from, vx0);
+      to = std::min(to, vx1);
+      return from > to || (Lo <= from && to <= Hi);
+    }
+    void Add(i64 from, i64 to) {
+      if (Lo > Hi) {
+        Lo = from;
+        Hi = to;
+      } else if (from <= Hi + 1 && to + 1 >= Lo) {
+        Lo = std::min(Lo, from);
+        Hi = std::max(Hi, to);
+      } else if (to - from > Hi - Lo) {
+        Lo = from;
+        Hi = to;
+      }
+    }
+  };
+  static constexpr i64 kLeaves = 8;
+  bool Search(i64 y, i64 lo, i64 hi, i64 i0, i64 i1, i64 vx0, i64 vx1, RowSpans& edge,
+              Known& known) const {
+    const i64 ya = Sample(lo, hi, i0), yb = Sample(lo, hi, i1);
+    const i64 half = disc_.Half(), a = w_ - 1, wide = pen_ - 1 - half;
+    // A few samples of a tabled disc: each on its own, cheaper than their bounds.
+    if (i0 < i1 && i1 - i0 < kLeaves && pen_ <= kExactPen) {
+      for (i64 i = i0; i <= i1; ++i) {
+        if (Search(y, lo, hi, i, i, vx0, vx1, edge, known)) return true;
+      }
+      return false;
+    }
+    if (i0 == i1) {
+      i64 l = 0, r = 0, k0 = 0, k1 = 0;
+      if (!disc_.Row(y - ya + half, l, r) || !rows_.Outline(ya, k0, k1)) return false;
+      // Only the wanted columns of the pieces: the rest would merely crowd the row.
+      const auto add = [&](i64 from, i64 to) {
+        from = std::max(from, vx0);
+        to = std::min(to, vx1);
+        if (from > to) return;
+        edge.Add(from, to);
+        known.Add(from, to);
+      };
+      add(k0 + l, k1 + r);
+      add(a - k1 + l, a - k0 + r);
+      return known.Lo <= vx0 && known.Hi >= vx1;
+    }
+    // The walk's rows of ya..yb: its k grows away from the middle rows.
+    const i64 ma = rows_.StepOf(ya), mb = rows_.StepOf(yb);
+    const i64 mLo = (ya < h_ / 2 && yb >= h_ / 2) ? 0 : std::min(ma, mb);
+    const i64 mHi = std::min(std::max(ma, mb), rows_.LastStep());
+    if (mLo > mHi) return false;
+    const i64 inset = disc_.InsetAtLeast(y - yb + half, y - ya + half);
+    if (inset == Disc::kNoRow) return false;
+    const i64 k0 = rows_.StepIn(mLo), k1 = rows_.StepOut(mHi);
+    if (known.Holds(k0 + inset - half, k1 + wide - inset, vx0, vx1) &&
+        known.Holds(a - k1 + inset - half, a - k0 + wide - inset, vx0, vx1)) {
+      return false;
+    }
+    // The half nearer row y first: its disc rows are the widest.
+    const i64 mid = i0 + (i1 - i0) / 2;
+    if (Sample(lo, hi, mid) < y) {
+      return Search(y, lo, hi, mid + 1, i1, vx0, vx1, edge, known) ||
+             Search(y, lo, hi, i0, mid, vx0, vx1, edge, known);
+    }
+    return Search(y, lo, hi, i0, mid, vx0, vx1, edge, known) ||
+           Search(y, lo, hi, mid + 1, i1, vx0, vx1, edge, known);
   }
 
   void AddRuns(i64 y, RowSpans& edge, i64 l, i64 r) const {
@@ -1072,7 +1256,7 @@ TRect PaintEllipse(Bitmap& bmp, const Box& box, i64 pen, Op outline, const Fill&
   RowSpans edge, placed;
   for (i64 y = first; y <= last; ++y) {
     i64 il = 0, ir = -1;
-    figure.Row(y - box.T, edge, il, ir);
+    figure.Row(y - box.T, edge, il, ir, -box.L, bmp.Width() - 1 - box.L);
     placed.Clear();
     for (int i = 0; i < edge.Count(); ++i) placed.Add(box.L + edge.Lo(i), box.L + edge.Hi(i));
     PaintRow(paint, y, placed, box.L + il, box.L + ir, outline, fill.Pattern, inside);

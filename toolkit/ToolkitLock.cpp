@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #include "toolkit/platform/Platform.h"
 
@@ -33,13 +34,22 @@ std::condition_variable& Done() {
 // Set once the process-wide barrier is registered, before the main thread may
 // rely on it; only helper threads read it.
 std::atomic<bool> g_expedited{false};
+std::atomic<bool (*)()> g_barrierForTest{nullptr};
+
+bool SystemBarrier() {
+  if (bool (*barrier)() = g_barrierForTest.load(std::memory_order_relaxed)) return barrier();
+  return platform::ProcessBarrier();
+}
 
 // Makes every thread of the process pass a full memory barrier: the main
 // thread's mark, if made, is then visible to this thread, or the main thread
-// will see this thread's flag.
-void ProcessWideBarrier() {
-  if (g_expedited.load(std::memory_order_acquire) && platform::ProcessBarrier()) return;
+// will see this thread's flag. False when that cannot be had: once the main
+// thread orders its mark with a compiler barrier only, a fence of this thread
+// alone says nothing about it, and the main thread may be inside.
+bool ProcessWideBarrier() {
+  if (g_expedited.load(std::memory_order_acquire)) return SystemBarrier();
   std::atomic_thread_fence(std::memory_order_seq_cst);
+  return true;
 }
 
 }  // namespace
@@ -64,8 +74,7 @@ void ToolkitLock::PrepareHelper() {
 bool ToolkitLock::RunWhileOutside(const std::function<void()>& work) {
   std::lock_guard<std::mutex> lock(HelperMutex());
   helperBusy_.store(true, std::memory_order_relaxed);
-  ProcessWideBarrier();
-  const bool outside = depth_.load(std::memory_order_acquire) == 0;
+  const bool outside = ProcessWideBarrier() && depth_.load(std::memory_order_acquire) == 0;
   if (outside) work();
   {
     const std::lock_guard<std::mutex> done(DoneMutex());
@@ -73,6 +82,15 @@ bool ToolkitLock::RunWhileOutside(const std::function<void()>& work) {
   }
   Done().notify_all();
   return outside;
+}
+
+void ToolkitLock::SetBarrierForTest(bool (*barrier)()) {
+  g_barrierForTest.store(barrier, std::memory_order_relaxed);
+}
+
+bool ToolkitLock::OnMainThread() {
+  static const std::thread::id main = std::this_thread::get_id();  // the first caller's
+  return std::this_thread::get_id() == main;
 }
 
 void ToolkitLock::WaitForHelper() {

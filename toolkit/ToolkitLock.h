@@ -10,6 +10,7 @@
 #pragma once
 
 #include <atomic>
+#include <cassert>
 #include <cstdint>
 #include <functional>
 
@@ -27,7 +28,9 @@ class ToolkitLock {
   };
 
   // Helper threads: runs `work` (and returns true) if the main thread is outside
-  // the toolkit, holding it out until the work is done; false otherwise.
+  // the toolkit, holding it out until the work is done; false otherwise, and
+  // also when that cannot be known (the process-wide barrier failed: the main
+  // thread may be inside).
   static bool RunWhileOutside(const std::function<void()>& work);
 
   // Called by the main thread once before the first helper starts: from then on
@@ -52,8 +55,17 @@ class ToolkitLock {
   // still for a while knows the main thread is waiting, not between two steps.
   static std::uint32_t Epoch() { return epoch_.load(std::memory_order_relaxed); }
 
+  // Tests: the process-wide barrier is this function from now on (null: the
+  // system's again).
+  static void SetBarrierForTest(bool (*barrier)());
+
+  // Whether the calling thread is the one that made the first entry: the
+  // program's, the only one that may enter (checked in debug builds).
+  static bool OnMainThread();
+
  private:
   static void Enter() {
+    assert(OnMainThread() && "toolkit entries belong to the program's thread");
     const int depth = depth_.load(std::memory_order_relaxed);
     depth_.store(depth + 1, std::memory_order_relaxed);
     if (depth != 0) return;

@@ -81,10 +81,6 @@ CANNOT = {
 # (case, backend) -> a fault of the program that the case shows, not yet fixed:
 # skipped with the reason, run with KORVEL_CONTRACT_KNOWN_FAULTS=1.
 KNOWN_FAULTS = {
-    ("focus_after_box_no_wm", "x11"):
-        "a known fault, to be fixed: without a window manager the focus stays nowhere "
-        "after a box (raising the main window asks a window manager; nobody sets the "
-        "input focus)",
     ("error_box_Return", "wine"):
         "a known fault, to be fixed: under Wine the error box of a program without a "
         "window, focused by the window manager, takes no keys (a click on OK ends it)",

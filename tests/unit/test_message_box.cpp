@@ -1,11 +1,13 @@
 // Every message box the library shows carries its text and the "OK" of its
 // button. The face is built in, so this holds on any machine, fonts installed or
 // not.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "toolkit/TextFace.h"
 #include "toolkit/backend/sdl/MessageBox.h"
@@ -81,6 +83,96 @@ TEST(MessageBox, AnEmptyTextStillHasItsButton) {
       tk::sdl::PaintBox(tk::sdl::BoxRequest{"", "caption", false, {}, {}});
   EXPECT_EQ(InkIn(box.Picture, box.Text).Count, 0);
   EXPECT_GT(InkIn(box.Picture, box.Button).Count, 10);
+}
+
+// Every backend's box (its own window, the Wayland overlay, the page's canvas)
+// is dismissed by the same rules: the keys, a left click that begins and ends
+// on OK (or on the close button, where the box draws one), the close request.
+TEST(MessageBox, WhatDismissesABox) {
+  const tk::TRect ok{100, 50, 175, 73};
+  const tk::TRect close{200, 0, 222, 22};
+  struct Step {
+    enum { Key, Press, Release } kind;
+    std::int32_t key;  // Key
+    bool left;         // Press, Release
+    int x, y;
+  };
+  const struct {
+    const char* name;
+    bool withClose;
+    std::vector<Step> steps;
+    bool dismissed;  // after the last step (never before it)
+  } cases[] = {
+      {"Enter", false, {{Step::Key, SDLK_RETURN, false, 0, 0}}, true},
+      {"keypad Enter", false, {{Step::Key, SDLK_KP_ENTER, false, 0, 0}}, true},
+      {"Space", false, {{Step::Key, SDLK_SPACE, false, 0, 0}}, true},
+      {"Escape", false, {{Step::Key, SDLK_ESCAPE, false, 0, 0}}, true},
+      {"a letter", false, {{Step::Key, SDLK_a, false, 0, 0}}, false},
+      {"Tab", false, {{Step::Key, SDLK_TAB, false, 0, 0}}, false},
+      {"a click on OK",
+       false,
+       {{Step::Press, 0, true, 110, 60}, {Step::Release, 0, true, 174, 72}},
+       true},
+      {"a press on OK, released beside it",
+       false,
+       {{Step::Press, 0, true, 110, 60}, {Step::Release, 0, true, 175, 60}},
+       false},
+      {"a press beside OK, released on it",
+       false,
+       {{Step::Press, 0, true, 99, 60}, {Step::Release, 0, true, 110, 60}},
+       false},
+      {"a right click on OK",
+       false,
+       {{Step::Press, 0, false, 110, 60}, {Step::Release, 0, false, 110, 60}},
+       false},
+      {"a right release ends no left press",
+       false,
+       {{Step::Press, 0, true, 110, 60}, {Step::Release, 0, false, 110, 60}},
+       false},
+      {"a press that left OK and came back",
+       false,
+       {{Step::Press, 0, true, 110, 60},
+        {Step::Release, 0, true, 10, 10},
+        {Step::Release, 0, true, 110, 60}},
+       false},
+      {"a second click after one that missed",
+       false,
+       {{Step::Press, 0, true, 10, 10},
+        {Step::Release, 0, true, 110, 60},
+        {Step::Press, 0, true, 110, 60},
+        {Step::Release, 0, true, 111, 61}},
+       true},
+      {"a click on the close button",
+       true,
+       {{Step::Press, 0, true, 205, 5}, {Step::Release, 0, true, 210, 10}},
+       true},
+      {"a click on where a box without one has its close button",
+       false,
+       {{Step::Press, 0, true, 205, 5}, {Step::Release, 0, true, 210, 10}},
+       false},
+      {"from the close button to OK",
+       true,
+       {{Step::Press, 0, true, 205, 5}, {Step::Release, 0, true, 110, 60}},
+       false},
+  };
+  for (const auto& c : cases) {
+    tk::sdl::BoxDismissal box =
+        c.withClose ? tk::sdl::BoxDismissal(ok, close) : tk::sdl::BoxDismissal(ok);
+    bool dismissed = false;
+    for (std::size_t i = 0; i < c.steps.size(); ++i) {
+      const Step& s = c.steps[i];
+      switch (s.kind) {
+        case Step::Key: dismissed = box.Key(s.key); break;
+        case Step::Press: dismissed = box.Press(s.left, s.x, s.y); break;
+        case Step::Release: dismissed = box.Release(s.left, s.x, s.y); break;
+      }
+      if (i + 1 < c.steps.size()) {
+        EXPECT_FALSE(dismissed) << c.name << ": at step " << i;
+      }
+    }
+    EXPECT_EQ(dismissed, c.dismissed) << c.name;
+  }
+  EXPECT_TRUE(tk::sdl::BoxDismissal(ok).CloseRequest());
 }
 
 }  // namespace

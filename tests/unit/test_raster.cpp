@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "toolkit/Bitmap.h"
+#include "toolkit/Int128.h"
 #include "toolkit/Raster.h"
 
 namespace {
@@ -21,8 +22,8 @@ using tk::Bitmap;
 using tk::TRect;
 using namespace tk::raster;
 using i64 = std::int64_t;
-__extension__ typedef __int128 i128;
-__extension__ typedef unsigned __int128 u128;
+using i128 = tk::Int128;
+using u128 = tk::UInt128;
 
 constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
 constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
@@ -1090,6 +1091,44 @@ TEST(FigureReference, HugeBoxesShowTheirVisiblePart) {
       }
       ExpectDirtyCovers(Bitmap(w, h, 0), got, dirty);
     }
+  }
+}
+
+// A wide pen's ellipse cut by the picture's sides skips the outline's pieces that
+// cannot reach the picture and stops where a row's visible part is all outline:
+// what it shows must be exactly the same part of the figure drawn whole. Each
+// figure is drawn on a picture wide enough for all of it, and again on a narrow
+// picture showing columns cx.. of it (cx a multiple of 8, so the hatches line up).
+// Pens up to 512 px and the sampled wider ones, whose discs are tabled (below
+// 8,192 px) or solved row by row.
+TEST(FigureReference, WideEllipsesCutBySidesShowTheirWholeFiguresPixels) {
+  std::mt19937 rng(25);
+  const std::int32_t pens[] = {2, 3, 5, 8, 17, 64, 200, 453, 512, 513, 1000, 8191, 9000};
+  const FillPattern patterns[] = {FillPattern::None, FillPattern::Solid, FillPattern::Horizontal,
+                                  FillPattern::BDiagonal, FillPattern::Cross};
+  constexpr std::int32_t kRows = 24, kCut = 23;
+  for (int iter = 0; iter < 260; ++iter) {
+    const std::int32_t pen = pens[iter % std::size(pens)];
+    const std::int32_t w = 3 + static_cast<std::int32_t>(rng() % 300);
+    const std::int32_t h = 3 + static_cast<std::int32_t>(rng() % 300);
+    const std::int32_t wholeWidth = w + 2 * pen + 16;
+    const std::int32_t x1 = pen + 8;
+    // A band of rows anywhere from above the figure to below it.
+    const std::int32_t y1 = -static_cast<std::int32_t>(rng() % (h + 2 * pen)) + pen;
+    const std::int32_t cx = 8 * static_cast<std::int32_t>(rng() % ((wholeWidth - kCut) / 8 + 1));
+    const Fill fill{patterns[rng() % 5], kInside.PixelMix};
+    SCOPED_TRACE(::testing::Message()
+                 << w << "x" << h << " pen " << pen << " at " << x1 << "," << y1 << " columns from "
+                 << cx << " pattern " << static_cast<int>(fill.Pattern));
+    Bitmap whole(wholeWidth, kRows, 0), cut(kCut, kRows, 0);
+    Ellipse(whole, x1, y1, x1 + w, y1 + h, pen, kEdge, fill);
+    const TRect dirty = Ellipse(cut, x1 - cx, y1, x1 - cx + w, y1 + h, pen, kEdge, fill);
+    int diffs = 0;
+    for (std::int32_t y = 0; y < kRows; ++y) {
+      for (std::int32_t x = 0; x < kCut; ++x) diffs += cut.At(x, y) != whole.At(cx + x, y);
+    }
+    ASSERT_EQ(diffs, 0);
+    ExpectDirtyCovers(Bitmap(kCut, kRows, 0), cut, dirty);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "toolkit/ToolkitLock.h"
+#include "toolkit/platform/Platform.h"
 
 namespace {
 
@@ -93,6 +94,25 @@ TEST(ToolkitLock, EveryWaitForTheHelpersWorkEnds) {
   }
   helper.join();
   EXPECT_EQ(entered, kRounds);
+}
+
+// Once the helper relies on the process-wide barrier, the main thread orders
+// its mark with a compiler barrier only: a barrier that fails then leaves the
+// helper unable to know whether the main thread is inside, so it stays out
+// (a fence of its own would let it read the picture while the main thread
+// writes it). A barrier that works again lets it in.
+TEST(ToolkitLock, AFailedBarrierKeepsTheHelperOut) {
+  if (!tk::platform::PrepareProcessBarrier()) GTEST_SKIP() << "no process-wide barrier here";
+  ToolkitLock::Prepare();
+  std::thread([] { ToolkitLock::PrepareHelper(); }).join();
+  bool ran = false;
+  ToolkitLock::SetBarrierForTest([] { return false; });
+  std::thread([&] { EXPECT_FALSE(ToolkitLock::RunWhileOutside([&] { ran = true; })); }).join();
+  EXPECT_FALSE(ran) << "the helper worked although the barrier failed";
+  ToolkitLock::SetBarrierForTest([] { return true; });
+  std::thread([&] { EXPECT_TRUE(ToolkitLock::RunWhileOutside([&] { ran = true; })); }).join();
+  ToolkitLock::SetBarrierForTest(nullptr);
+  EXPECT_TRUE(ran);
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 set -uo pipefail
 src=$1 dest=$2
 mkdir -p "$dest" || exit 1
+# Absolute: the install runs inside DEST, and its log is written there.
+dest=$(cd "$dest" && pwd) || exit 1
 if [[ -f $dest/package-lock.json ]] && cmp -s "$src/package-lock.json" "$dest/package-lock.json" &&
     [[ -d $dest/node_modules/puppeteer-core ]]; then
     echo "npm-ci: packages of the lock file already installed in $dest"

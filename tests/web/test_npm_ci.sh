@@ -38,11 +38,13 @@ case_() {
     local name=$1 registry=$2 status pattern ok=1
     shift 2
     rm -rf "$work/dest"
-    npm_config_registry=$registry npm_config_fetch_retries=0 timeout 120 bash "$here/npm-ci.sh" "$here" "$work/dest" \
-        >"$work/out" 2>&1
+    # DEST relative to the current folder, as scripts/test gives it.
+    (cd "$work" && npm_config_registry=$registry npm_config_fetch_retries=0 timeout 120 \
+        bash "$here/npm-ci.sh" "$here" dest) >"$work/out" 2>&1
     status=$?
     ((status == 1)) || ok=0
     for pattern in "$@"; do grep -qF -- "$pattern" "$work/out" || ok=0; done
+    ! grep -qF "No such file" "$work/out" || ok=0
     if ((ok)); then
         echo "ok: $name"
     else

@@ -107,6 +107,9 @@ class Backend {
     return nullptr;
   }
 
+  // A box's window has gone: the focus goes back to the main window.
+  virtual void FocusAfterBox(SDL_Window* main);
+
   // Shows a message box by the backend's own means (an overlay of the main
   // window, the page's canvas) and returns once it is dismissed: true. False:
   // the box gets an SDL window of its own.

@@ -128,6 +128,13 @@ void WaitReadable(int fd, std::int64_t timeoutNs);
 void* MapSharedMemory(std::size_t bytes, int& fd);
 void UnmapSharedMemory(void* memory, std::size_t bytes);
 void CloseFile(int fd);
+// Memory to share with an X server (System V shared memory, as its MIT-SHM
+// extension takes it): `bytes` mapped into this process, its id in `id`;
+// nullptr where that fails or the system has none (Windows). The segment is
+// gone once it is detached here and by the server, after RemoveSegment.
+void* AttachSegment(std::size_t bytes, int& id);
+void RemoveSegment(int id);
+void DetachSegment(void* memory);
 // Whether `path` names a Unix domain socket (a compositor's).
 bool IsSocket(const std::string& path);
 

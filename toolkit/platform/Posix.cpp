@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #if defined(__linux__)
 #include <linux/membarrier.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 #include <sys/syscall.h>
 #endif
 #include <langinfo.h>
@@ -206,6 +208,40 @@ void UnmapSharedMemory(void* memory, std::size_t bytes) {
 
 void CloseFile(int fd) {
   if (fd >= 0) close(fd);
+}
+
+void* AttachSegment(std::size_t bytes, int& id) {
+#if defined(__linux__)
+  id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+  if (id < 0) return nullptr;
+  void* memory = shmat(id, nullptr, 0);
+  if (memory == reinterpret_cast<void*>(-1)) {
+    shmctl(id, IPC_RMID, nullptr);
+    id = -1;
+    return nullptr;
+  }
+  return memory;
+#else
+  (void)bytes;
+  id = -1;
+  return nullptr;
+#endif
+}
+
+void RemoveSegment(int id) {
+#if defined(__linux__)
+  if (id >= 0) shmctl(id, IPC_RMID, nullptr);
+#else
+  (void)id;
+#endif
+}
+
+void DetachSegment(void* memory) {
+#if defined(__linux__)
+  if (memory != nullptr) shmdt(memory);
+#else
+  (void)memory;
+#endif
 }
 
 bool IsSocket(const std::string& path) {

@@ -150,6 +150,12 @@ void* MapSharedMemory(std::size_t, int& fd) {
 void UnmapSharedMemory(void*, std::size_t) {}
 void CloseFile(int) {}
 bool IsSocket(const std::string&) { return false; }
+void* AttachSegment(std::size_t, int& id) {
+  id = -1;
+  return nullptr;
+}
+void RemoveSegment(int) {}
+void DetachSegment(void*) {}
 void KeepStandardStreamsOpen() {}
 
 // The drivers that print their reasons on standard error are X11's and

@@ -12,6 +12,7 @@
 #include "toolkit/TestHooks.h"
 #include "toolkit/ToolkitLock.h"
 #include "toolkit/backend/Backend.h"
+#include "toolkit/backend/PumpTiming.h"
 #include "toolkit/backend/sdl/DisplayWatch.h"
 #include "toolkit/backend/sdl/KeyMap.h"
 #include "toolkit/backend/sdl/Window.h"
@@ -28,25 +29,11 @@ std::int64_t ToNs(const timespec& ts) {
   return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
 }
 
-// While a present is close to due, the pump reads the precise clock, which in a
-// tight drawing loop would cost more than the drawing. So after each reading that
-// finds it not yet due, the pump lets pass without a reading half of the pumps
-// that, at the pace seen since the reading before, fit into the time left (at
-// most kMaxPresentSkip): the present comes a little after its time, by at most
-// about one such run of pumps. The coarse clock moving on, or an event, always
-// brings a reading.
-constexpr std::uint32_t kMaxPresentSkip = 255;
+// The present-skip estimate (PumpTiming::PresentSkip).
 std::uint32_t g_presentSkip = 0;    // pumps still to pass without a reading
 std::uint32_t g_presentPumps = 0;   // pumps since the last reading
 std::int64_t g_presentLeftNs = -1;  // what the last reading found left; -1: none
 
-// Queries in a row that found nothing to handle, with no ordinary pump (no pen
-// operation), no event and no present between them: a program's wait loop. After
-// this many the query waits for input instead of spinning.
-constexpr std::uint32_t kIdleQueriesBeforeWait = 256;
-// The longest a query waits when nothing is due: short enough for a loop that
-// also watches the clock.
-constexpr std::int64_t kIdleWaitNs = 4'000'000;
 std::uint32_t g_idleQueries = 0;
 std::uint64_t g_lastQueryPump = 0;
 std::function<void(std::int64_t)>* g_idleWaitHook = nullptr;
@@ -72,12 +59,7 @@ void LookAtPresent(const timespec& now) {
     g_presentLeftNs = -1;
     return;
   }
-  if (g_presentLeftNs > left) {
-    // Time per pump since the last reading: (g_presentLeftNs - left) / pumps.
-    const std::int64_t skip =
-        left * static_cast<std::int64_t>(pumps) / (2 * (g_presentLeftNs - left));
-    g_presentSkip = static_cast<std::uint32_t>(std::min<std::int64_t>(skip, kMaxPresentSkip));
-  }
+  g_presentSkip = backend::PumpTiming::PresentSkip(g_presentLeftNs, left, pumps);
   g_presentLeftNs = left;
 }
 
@@ -295,7 +277,7 @@ void PumpOrWait(std::uint64_t pump) {
   }
   // Past that many, a wait loop: sleep until input arrives, a present is due, or
   // a few milliseconds have passed, then handle what came.
-  if (++g_idleQueries < kIdleQueriesBeforeWait || !VideoReady()) return;
+  if (++g_idleQueries < backend::PumpTiming::kIdleQueriesBeforeWait || !VideoReady()) return;
   // First take in what the display library may already hold (read along with a
   // reply to an earlier call): the wait only sees what is still on the
   // connection. (A wait on a Windows thread's queue returns at once for what the
@@ -305,7 +287,7 @@ void PumpOrWait(std::uint64_t pump) {
     g_idleQueries = 0;
     return;
   }
-  std::int64_t timeout = kIdleWaitNs;
+  std::int64_t timeout = backend::PumpTiming::kIdleWaitNs;
   if (g_main != nullptr) timeout = std::min(timeout, g_main->NsUntilPresentDue());
   WaitForInput(timeout);
   if (PumpOnce(true)) g_idleQueries = 0;

@@ -95,12 +95,29 @@ void Show(SDL_Window* win, const Bitmap& bmp) { CopyToWindow(win, bmp, bmp.Bound
 
 }  // namespace
 
-bool DismissesTheBox(std::int32_t k) {
+namespace {
+bool Inside(const TRect& r, int x, int y) {
+  return x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom;
+}
+}  // namespace
+
+bool BoxDismissal::Key(std::int32_t k) const {
   return k == SDLK_RETURN || k == SDLK_KP_ENTER || k == SDLK_SPACE || k == SDLK_ESCAPE;
 }
 
-bool Inside(const TRect& r, int x, int y) {
-  return x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom;
+bool BoxDismissal::Press(bool left, int x, int y) {
+  if (!left) return false;
+  pressedOnOk_ = Inside(ok_, x, y);
+  pressedOnClose_ = Inside(close_, x, y);
+  return false;
+}
+
+bool BoxDismissal::Release(bool left, int x, int y) {
+  if (!left) return false;
+  const bool done =
+      (pressedOnOk_ && Inside(ok_, x, y)) || (pressedOnClose_ && Inside(close_, x, y));
+  pressedOnOk_ = pressedOnClose_ = false;
+  return done;
 }
 
 namespace {
@@ -154,7 +171,7 @@ void RunMessageBox(const BoxRequest& request) {
   SDL_RaiseWindow(win);
   Show(win, bmp);
 
-  bool pressedOnButton = false;
+  BoxDismissal dismissal(box.Button);
   bool done = false;
   while (!done) {
     // Polled, not waited for: SDL's wait sends wake-up messages to the waiting
@@ -169,22 +186,21 @@ void RunMessageBox(const BoxRequest& request) {
     }
     switch (e.type) {
       case SDL_KEYDOWN:
-        if (e.key.windowID == id) done = DismissesTheBox(e.key.keysym.sym);
+        if (e.key.windowID == id) done = dismissal.Key(e.key.keysym.sym);
         break;
       case SDL_MOUSEBUTTONDOWN:
-        if (e.button.windowID == id && e.button.button == SDL_BUTTON_LEFT) {
-          pressedOnButton = Inside(box.Button, e.button.x, e.button.y);
+        if (e.button.windowID == id) {
+          dismissal.Press(e.button.button == SDL_BUTTON_LEFT, e.button.x, e.button.y);
         }
         break;
       case SDL_MOUSEBUTTONUP:
-        if (e.button.windowID == id && e.button.button == SDL_BUTTON_LEFT) {
-          done = pressedOnButton && Inside(box.Button, e.button.x, e.button.y);
-          pressedOnButton = false;
+        if (e.button.windowID == id) {
+          done = dismissal.Release(e.button.button == SDL_BUTTON_LEFT, e.button.x, e.button.y);
         }
         break;
       case SDL_WINDOWEVENT:
         if (e.window.windowID == id) {
-          if (e.window.event == SDL_WINDOWEVENT_CLOSE) done = true;
+          if (e.window.event == SDL_WINDOWEVENT_CLOSE) done = dismissal.CloseRequest();
           if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
               e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
             Show(win, bmp);
@@ -200,8 +216,9 @@ void RunMessageBox(const BoxRequest& request) {
   SDL_PumpEvents();
   SDL_FilterEvents(DropBoxEvents, reinterpret_cast<void*>(static_cast<std::uintptr_t>(id)));
   if (main != nullptr) {
-    // Without a window manager focus would stay nowhere.
-    SDL_RaiseWindow(SDL_GetWindowFromID(main->Id()));
+    // The focus back on the main window (without a window manager it would
+    // otherwise stay nowhere).
+    backend::Current().FocusAfterBox(SDL_GetWindowFromID(main->Id()));
   }
 }
 

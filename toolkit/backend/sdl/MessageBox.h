@@ -27,9 +27,24 @@ struct BoxPicture {
 };
 BoxPicture PaintBox(const BoxRequest& request);
 
-// The keys that dismiss a box, as its OK button would (an SDL keycode).
-bool DismissesTheBox(std::int32_t keycode);
-bool Inside(const TRect& r, int x, int y);
+// When the user has dismissed a box, for every backend's box alike: Enter,
+// keypad Enter, Space or Escape; a left click whose press and release are both
+// on the OK button, or both on the close button where the box draws one; the
+// window's own close request. Each backend draws its box its own way and feeds
+// the box's input here, in the coordinates `ok` and `close` are given in.
+class BoxDismissal {
+ public:
+  explicit BoxDismissal(const TRect& ok, const TRect& close = {}) : ok_(ok), close_(close) {}
+  // Each returns whether the box is dismissed now. `keycode` is SDL's.
+  bool Key(std::int32_t keycode) const;
+  bool Press(bool left, int x, int y);
+  bool Release(bool left, int x, int y);
+  bool CloseRequest() const { return true; }
+
+ private:
+  TRect ok_, close_;
+  bool pressedOnOk_ = false, pressedOnClose_ = false;
+};
 
 // The box's colours, for the frames backends draw around it.
 constexpr std::uint32_t kBoxText = 0x000000;

@@ -1,6 +1,7 @@
 #include "toolkit/backend/sdl/Presenter.h"
 
 #include "toolkit/ToolkitLock.h"
+#include "toolkit/backend/PumpTiming.h"
 #include "toolkit/backend/sdl/Window.h"
 #include "toolkit/backend/wayland/WaylandOutput.h"
 #include "toolkit/backend/win32/Win32Output.h"
@@ -75,8 +76,8 @@ void Presenter::Run() {
     if (stop_.load()) return;
     // Only while the program waits: between two drawing steps (a disc wiped, the
     // next not yet drawn) the picture is half done, and the main thread presents
-    // at its next pump anyway. Waiting means no toolkit entry for 50 us.
-    constexpr std::int64_t kQuietNs = 50'000;
+    // at its next pump anyway. Waiting means no toolkit entry for a while.
+    constexpr std::int64_t kQuietNs = backend::PumpTiming::kPresenterQuietNs;
     std::uint32_t epoch = detail::ToolkitLock::Epoch();
     // Present when the frame has passed, unless the main thread, still drawing,
     // does it first at its pump. A sleep until then with no toolkit entry in it
@@ -109,7 +110,8 @@ void Presenter::Run() {
     // exposes itself.
     if (!ran) {
       const bool exposeOnly = !armed_.load(std::memory_order_acquire);
-      platform::SleepUntilNs(platform::PreciseNowNs() + (exposeOnly ? 20'000'000 : 200'000));
+      platform::SleepUntilNs(platform::PreciseNowNs() +
+                             (exposeOnly ? 20'000'000 : backend::PumpTiming::kPresenterRetryNs));
     }
   }
 }

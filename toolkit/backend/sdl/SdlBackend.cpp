@@ -70,6 +70,9 @@ SDL_Window* Backend::CreateWindow(const char* title, int x, int y, int w, int h,
   return SDL_CreateWindow(title, x, y, w, h, flags);
 }
 
+// Raising asks the window manager to focus the window too.
+void Backend::FocusAfterBox(SDL_Window* main) { SDL_RaiseWindow(main); }
+
 bool Backend::Present(SDL_Window* window, const Bitmap& pic, const TRect& part) {
   // Through SDL's window surface.
   SDL_Surface* screen = SDL_GetWindowSurface(window);

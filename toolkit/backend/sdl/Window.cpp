@@ -16,6 +16,7 @@
 #include "toolkit/TestHooks.h"
 #include "toolkit/ToolkitLock.h"
 #include "toolkit/backend/Backend.h"
+#include "toolkit/backend/PumpTiming.h"
 #include "toolkit/backend/sdl/Events.h"
 #include "toolkit/backend/sdl/Presenter.h"
 #include "toolkit/backend/sdl/VideoDriver.h"
@@ -77,7 +78,7 @@ void OnForkChild() {
   detail::ToolkitLock::ForgetHelpers();
 }
 
-constexpr std::int64_t kFrameNs = 16'666'667;  // one frame of a 60 Hz display
+constexpr std::int64_t kFrameNs = backend::PumpTiming::kFrameNs;
 }  // namespace
 
 bool InitVideo(std::string& reason) {
@@ -512,6 +513,13 @@ bool Window::MaybePresent(std::int64_t nowNs, std::int64_t* leftNs) {
 }  // namespace tk::sdl
 
 namespace tk::hooks {
-PresentStats GetPresentStats() { return sdl::g_stats; }
-void ResetPresentStats() { sdl::g_stats = {}; }
+// Under the lock: the presenter thread counts its presents too.
+PresentStats GetPresentStats() {
+  const detail::ToolkitLock::Entry entry;
+  return sdl::g_stats;
+}
+void ResetPresentStats() {
+  const detail::ToolkitLock::Entry entry;
+  sdl::g_stats = {};
+}
 }  // namespace tk::hooks

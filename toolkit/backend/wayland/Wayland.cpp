@@ -51,12 +51,13 @@ const wl_registry_listener kNames = {OnGlobalName, OnGlobalGone};
 // SDL's connection, as its windows report it.
 wl_display* g_display = nullptr;
 
-// The windows' framebuffers (not the overlays'), for a presenter on another
-// thread. Made at first use, since a screen made at file scope asks for them
-// before this file's own initialisers may have run; never destroyed, since exit
-// handlers may run after static objects are gone.
-std::vector<std::pair<SDL_Window*, WaylandFramebuffer*>>& Windows() {
-  static auto& windows = *new std::vector<std::pair<SDL_Window*, WaylandFramebuffer*>>();
+// The windows' framebuffers (not the overlays'), the one registry of both
+// threads' presents. Made at first use, since a screen made at file scope asks
+// for them before this file's own initialisers may have run; never destroyed,
+// since exit handlers may run after static objects are gone.
+std::vector<std::pair<SDL_Window*, std::unique_ptr<WaylandFramebuffer>>>& Windows() {
+  static auto& windows =
+      *new std::vector<std::pair<SDL_Window*, std::unique_ptr<WaylandFramebuffer>>>();
   return windows;
 }
 std::mutex& WindowsMutex() {
@@ -166,21 +167,45 @@ const wl_registry_listener kBind = {OnGlobal, OnGlobalGone};
 constexpr int kBuffers = 2;
 }  // namespace
 
-std::unique_ptr<WaylandFramebuffer> WaylandFramebuffer::For(SDL_Window* window) {
+WaylandFramebuffer* WaylandFramebuffer::Of(SDL_Window* window, bool make) {
+  {
+    const std::lock_guard<std::mutex> lock(WindowsMutex());
+    for (const auto& [w, fb] : Windows()) {
+      if (w == window) return fb.get();
+    }
+  }
+  if (!make) return nullptr;
   std::unique_ptr<WaylandFramebuffer> fb = Connect(window);
   if (fb == nullptr) return nullptr;
-  fb->window_ = window;
   const std::lock_guard<std::mutex> lock(WindowsMutex());
-  Windows().emplace_back(window, fb.get());
-  return fb;
+  Windows().emplace_back(window, std::move(fb));
+  return Windows().back().second.get();
 }
 
-WaylandFramebuffer* WaylandFramebuffer::Of(SDL_Window* window) {
-  const std::lock_guard<std::mutex> lock(WindowsMutex());
-  for (const auto& [w, fb] : Windows()) {
-    if (w == window) return fb;
+void WaylandFramebuffer::Forget(SDL_Window* window) {
+  std::unique_ptr<WaylandFramebuffer> gone;
+  {
+    const std::lock_guard<std::mutex> lock(WindowsMutex());
+    for (auto& [w, fb] : Windows()) {
+      if (w == window) gone = std::move(fb);
+    }
+    std::erase_if(Windows(), [](const auto& entry) { return entry.second == nullptr; });
   }
-  return nullptr;
+}
+
+void WaylandFramebuffer::ForgetAll() {
+  std::vector<std::pair<SDL_Window*, std::unique_ptr<WaylandFramebuffer>>> gone;
+  const std::lock_guard<std::mutex> lock(WindowsMutex());
+  gone.swap(Windows());
+}
+
+bool PresentOnWaylandWindow(SDL_Window* window, const Bitmap& picture, const TRect& part,
+                            std::int32_t width, std::int32_t height, bool fromHelper) {
+  // The main thread makes the framebuffer at its first present; until then the
+  // presenter has nothing to present into, and the change stays waiting.
+  WaylandFramebuffer* fb = WaylandFramebuffer::Of(window, !fromHelper);
+  if (fb == nullptr) return !fromHelper;
+  return fb->Present(picture, part, width, height, fromHelper);
 }
 
 std::unique_ptr<WaylandFramebuffer> WaylandFramebuffer::Connect(SDL_Window* window) {
@@ -231,10 +256,6 @@ std::unique_ptr<WaylandFramebuffer> WaylandFramebuffer::Overlay(SDL_Window* wind
 }
 
 WaylandFramebuffer::~WaylandFramebuffer() {
-  if (window_ != nullptr) {
-    const std::lock_guard<std::mutex> lock(WindowsMutex());
-    std::erase_if(Windows(), [this](const auto& entry) { return entry.second == this; });
-  }
   Release();
   if (subsurface_ != nullptr) {
     wl_subsurface_destroy(subsurface_);  // takes the overlay off the screen at once

@@ -34,11 +34,25 @@ bool WaylandConnectionLost();
 // library cannot be reached.
 int WaylandConnectionFd(wl_display* display);
 
+// The one present path of a native Wayland window, from either thread: `part`
+// of the picture onto the window's framebuffer, whose surface is width x
+// height. The program's thread makes the framebuffer at its first present; the
+// presenter's (`fromHelper`) finds it, and reads the compositor's buffer
+// releases itself. False when nothing could be sent yet.
+bool PresentOnWaylandWindow(SDL_Window* window, const Bitmap& picture, const TRect& part,
+                            std::int32_t width, std::int32_t height, bool fromHelper);
+
 class WaylandFramebuffer {
  public:
-  // The framebuffer of a window of SDL's Wayland driver; nullptr for any other
-  // window or when the client library cannot be reached.
-  static std::unique_ptr<WaylandFramebuffer> For(SDL_Window* window);
+  // The framebuffer of a window of SDL's Wayland driver, kept until Forget:
+  // made here at the first call with `make`; nullptr for any other window, when
+  // the client library cannot be reached, or (without `make`) when none was
+  // made yet.
+  static WaylandFramebuffer* Of(SDL_Window* window, bool make);
+  // Drops the framebuffer of a window about to go; of all windows (the video
+  // system closes).
+  static void Forget(SDL_Window* window);
+  static void ForgetAll();
   // A surface of its own at (x, y) of `window`'s client area, above it, that
   // lets all input through to the window below: where a message box goes on
   // Wayland, since a client cannot place a window of its own there. Gone with
@@ -48,9 +62,6 @@ class WaylandFramebuffer {
   ~WaylandFramebuffer();
   WaylandFramebuffer(const WaylandFramebuffer&) = delete;
   WaylandFramebuffer& operator=(const WaylandFramebuffer&) = delete;
-
-  // The framebuffer For() made for `window`, while it lives; nullptr otherwise.
-  static WaylandFramebuffer* Of(SDL_Window* window);
 
   // Puts `part` of the picture on the window, whose surface is width x height
   // (the picture may be larger). A new size gets new buffers filled from the
@@ -88,7 +99,6 @@ class WaylandFramebuffer {
   void* memory_ = nullptr;
   std::size_t memorySize_ = 0;
   std::unique_ptr<Buffer[]> buffers_;
-  SDL_Window* window_ = nullptr;  // the window For() made this for (not an overlay's)
 };
 
 }  // namespace tk::sdl

@@ -53,29 +53,28 @@ bool RunOverlayBox(const sdl::BoxRequest& request, const sdl::BoxPicture& box, s
   // Until the compositor gives the overlay a buffer: again at every turn.
   bool shown = overlay->Present(bmp, bmp.Bounds(), w, h);
 
-  bool pressedOnButton = false;
+  sdl::BoxDismissal dismissal(button);
   bool done = false;
   while (!done) {
     SDL_PumpEvents();
     sdl::CheckDisplay();
     if (!shown) shown = overlay->Present(bmp, bmp.Bounds(), w, h);
+    // The picture behind the box: its present before the box may have found
+    // every buffer still held by the compositor, and the presenter stays out
+    // while the box is up. Nothing to do once it is on the screen.
+    main.Present(false);
     SDL_Event e;
     if (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) != 1) {
       SDL_Delay(10);  // a person is reading the box: nothing else to do meanwhile
       continue;
     }
     switch (e.type) {
-      case SDL_KEYDOWN: done = sdl::DismissesTheBox(e.key.keysym.sym); break;
+      case SDL_KEYDOWN: done = dismissal.Key(e.key.keysym.sym); break;
       case SDL_MOUSEBUTTONDOWN:
-        if (e.button.button == SDL_BUTTON_LEFT) {
-          pressedOnButton = sdl::Inside(button, e.button.x, e.button.y);
-        }
+        dismissal.Press(e.button.button == SDL_BUTTON_LEFT, e.button.x, e.button.y);
         break;
       case SDL_MOUSEBUTTONUP:
-        if (e.button.button == SDL_BUTTON_LEFT) {
-          done = pressedOnButton && sdl::Inside(button, e.button.x, e.button.y);
-          pressedOnButton = false;
-        }
+        done = dismissal.Release(e.button.button == SDL_BUTTON_LEFT, e.button.x, e.button.y);
         break;
       case SDL_WINDOWEVENT: sdl::DispatchWhileModal(e); break;
       default: break;  // the form's input and quit requests wait for nobody: dropped
@@ -106,22 +105,19 @@ class Wayland final : public Backend {
       return -1;
     return sdl::WaylandConnectionFd(info.info.wl.display);
   }
-  void Closing() override { framebuffers_.clear(); }
+  void Closing() override { WaylandFramebuffer::ForgetAll(); }
 
   // SDL's Wayland driver keeps the size of a window maximised before it is
   // shown, which the compositor then rejects.
   bool MaximizesOnceShown() const override { return true; }
 
+  // The same path as the presenter's (WaylandOutput), at the size SDL knows.
   bool Present(SDL_Window* window, const Bitmap& picture, const TRect& part) override {
-    WaylandFramebuffer* fb = FramebufferOf(window);
-    if (fb == nullptr) return true;
     int w = 0, h = 0;
     SDL_GetWindowSize(window, &w, &h);
-    return fb->Present(picture, part, w, h);
+    return sdl::PresentOnWaylandWindow(window, picture, part, w, h, false);
   }
-  void WindowGone(SDL_Window* window) override {
-    std::erase_if(framebuffers_, [window](const auto& entry) { return entry.first == window; });
-  }
+  void WindowGone(SDL_Window* window) override { WaylandFramebuffer::Forget(window); }
   std::unique_ptr<HelperOutput> StartHelperOutput(sdl::Window& window,
                                                   SDL_Window* sdlWindow) override {
     return sdl::StartWaylandOutput(window, sdlWindow);
@@ -133,21 +129,6 @@ class Wayland final : public Backend {
               sdl::Window* main) override {
     return main != nullptr && RunOverlayBox(request, box, *main);
   }
-
- private:
-  WaylandFramebuffer* FramebufferOf(SDL_Window* window) {
-    for (auto& [w, fb] : framebuffers_) {
-      if (w == window) return fb.get();
-    }
-    auto fb = WaylandFramebuffer::For(window);
-    if (fb == nullptr) return nullptr;
-    framebuffers_.emplace_back(window, std::move(fb));
-    return framebuffers_.back().second.get();
-  }
-
-  // The framebuffers of the windows that have one (the form's and a message
-  // box's), by window.
-  std::vector<std::pair<SDL_Window*, std::unique_ptr<WaylandFramebuffer>>> framebuffers_;
 };
 
 }  // namespace

@@ -22,9 +22,8 @@ class WaylandOutput final : public backend::HelperOutput {
     // learned from SDL (a maximised window's buffers must have exactly the size
     // the compositor asked for), and SDL's events were all handled before the
     // program's thread left the toolkit.
-    WaylandFramebuffer* fb = WaylandFramebuffer::Of(sdlWindow_);
-    if (fb == nullptr) return false;
-    return fb->Present(picture, part, window_.ClientWidth(), window_.ClientHeight(), true);
+    return PresentOnWaylandWindow(sdlWindow_, picture, part, window_.ClientWidth(),
+                                  window_.ClientHeight(), true);
   }
 
  private:

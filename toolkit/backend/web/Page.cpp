@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "toolkit/backend/PumpTiming.h"
 #include "toolkit/backend/sdl/Events.h"
 #include "toolkit/backend/sdl/Window.h"
 #include "toolkit/platform/Platform.h"
@@ -20,15 +21,11 @@ namespace {
 // The browser gets its turn once a display frame, after a present: so the page
 // paints each frame what the program drew until then, and presents stay at one
 // a frame.
-constexpr std::int64_t kTurnNs = 16'666'667;
+constexpr std::int64_t kTurnNs = backend::PageClock::kTurnNs;
 std::int64_t g_lastTurnNs = 0;
 
-// ClockDue's state: calls left until the next reading, calls between readings,
-// and when the clock was last read.
-std::uint32_t g_callsLeft = 0;
-std::uint32_t g_callsPerReading = 1;
-std::int64_t g_lastReadingNs = 0;
-constexpr std::uint32_t kMaxCallsPerReading = 4096;
+// When the pump reads the clock.
+backend::PageClock g_clock;
 
 std::int64_t NowNs() { return platform::PreciseNowNs(); }
 
@@ -364,24 +361,7 @@ void GiveTurn() {
   g_lastTurnNs = NowNs();
 }
 
-bool ClockDue() {
-  if (g_callsLeft > 0) {
-    --g_callsLeft;
-    return false;
-  }
-  // Between a quarter and one millisecond of work from one reading to the next:
-  // fewer calls when they take long (big figures), more when they are quick.
-  const std::int64_t now = NowNs();
-  const std::int64_t gap = now - g_lastReadingNs;
-  g_lastReadingNs = now;
-  if (gap < 250'000 && g_callsPerReading < kMaxCallsPerReading) {
-    g_callsPerReading *= 2;
-  } else if (gap > 1'000'000 && g_callsPerReading > 1) {
-    g_callsPerReading /= 2;
-  }
-  g_callsLeft = g_callsPerReading - 1;
-  return true;
-}
+bool ClockDue() { return g_clock.Due(NowNs); }
 
 void TurnIfDue() { TurnIfDue(NowNs()); }
 
@@ -389,7 +369,7 @@ void TurnIfDue(std::int64_t nowNs) {
   if (!TurnDue(nowNs)) return;
   if (Window* w = MainWindow()) w->Present(false);
   GiveTurn();
-  g_lastReadingNs = g_lastTurnNs;  // the time away is not the program's work
+  g_clock.Resume(g_lastTurnNs, false);  // the time away is not the program's work
 }
 
 void WakeUp() { korvel_wake_up(); }
@@ -442,8 +422,7 @@ bool SleepPresenting(std::int64_t ns, bool toTheEnd) {
     if (woken || !presentAtWake) break;
   }
   g_lastTurnNs = NowNs();
-  g_lastReadingNs = g_lastTurnNs;
-  g_callsLeft = 0;  // the next pump looks at the clock
+  g_clock.Resume(g_lastTurnNs, true);  // the next pump looks at the clock
   if (w != nullptr) w->MaybePresent(g_lastTurnNs);
   return woken;
 }
@@ -467,8 +446,7 @@ void ShowBeforeBlocking() {
   }
   korvel_painted();
   g_lastTurnNs = NowNs();
-  g_lastReadingNs = g_lastTurnNs;
-  g_callsLeft = 0;
+  g_clock.Resume(g_lastTurnNs, true);
 }
 
 void Put(int layer, const Bitmap& pic, const TRect& part, std::int32_t x, std::int32_t y) {

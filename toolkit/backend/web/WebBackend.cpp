@@ -84,7 +84,7 @@ bool RunPageBox(const sdl::BoxRequest& request, const sdl::BoxPicture& painted, 
                                  {x + c.Left, y + c.Top, x + c.Right, y + c.Bottom}});
   };
   show();
-  bool pressedOnButton = false, pressedOnClose = false;
+  sdl::BoxDismissal dismissal(box.Button, box.Close);  // in the box's coordinates
   bool done = false;
   while (!done) {
     // A person is reading the box: the browser has its turn until the next frame.
@@ -92,19 +92,13 @@ bool RunPageBox(const sdl::BoxRequest& request, const sdl::BoxPicture& painted, 
     SDL_Event e;
     while (!done && SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
       switch (e.type) {
-        case SDL_KEYDOWN: done = sdl::DismissesTheBox(e.key.keysym.sym); break;
+        case SDL_KEYDOWN: done = dismissal.Key(e.key.keysym.sym); break;
         case SDL_MOUSEBUTTONDOWN:
-          if (e.button.button == SDL_BUTTON_LEFT) {
-            pressedOnButton = sdl::Inside(box.Button, e.button.x - x, e.button.y - y);
-            pressedOnClose = sdl::Inside(box.Close, e.button.x - x, e.button.y - y);
-          }
+          dismissal.Press(e.button.button == SDL_BUTTON_LEFT, e.button.x - x, e.button.y - y);
           break;
         case SDL_MOUSEBUTTONUP:
-          if (e.button.button == SDL_BUTTON_LEFT) {
-            done = (pressedOnButton && sdl::Inside(box.Button, e.button.x - x, e.button.y - y)) ||
-                   (pressedOnClose && sdl::Inside(box.Close, e.button.x - x, e.button.y - y));
-            pressedOnButton = pressedOnClose = false;
-          }
+          done =
+              dismissal.Release(e.button.button == SDL_BUTTON_LEFT, e.button.x - x, e.button.y - y);
           break;
         case SDL_WINDOWEVENT:
           if (e.window.event != SDL_WINDOWEVENT_CLOSE) {

@@ -7,8 +7,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "toolkit/backend/Backend.h"
+#include "toolkit/backend/PumpTiming.h"
 #include "toolkit/backend/sdl/Events.h"
 #include "toolkit/backend/sdl/Window.h"
 #include "toolkit/backend/win32/Win32Output.h"
@@ -23,32 +27,48 @@ namespace tk::backend {
 
 namespace {
 
+// The presenter's output, borrowed from the window's own (the backend keeps it).
+class Borrowed final : public HelperOutput {
+ public:
+  explicit Borrowed(HelperOutput& output) : output_(output) {}
+  ~Borrowed() override { output_.StopExposes(); }
+  bool Put(const Bitmap& picture, const TRect& part) override { return output_.Put(picture, part); }
+  void WatchExposes(Exposed exposed, void* context) override {
+    output_.WatchExposes(exposed, context);
+  }
+  void StopExposes() override { output_.StopExposes(); }
+
+ private:
+  HelperOutput& output_;
+};
+
 class Win32 final : public Backend {
  public:
   bool Serves(const char* driver) const override { return std::strcmp(driver, "windows") == 0; }
 
-  std::unique_ptr<HelperOutput> StartHelperOutput(sdl::Window&, SDL_Window* window) override {
-    return sdl::StartWin32Output(window);
+  // One present path for both threads: the window's Win32Output. SDL's window
+  // surface only for a window without a handle.
+  bool Present(SDL_Window* window, const Bitmap& picture, const TRect& part) override {
+    HelperOutput* output = OutputOf(window);
+    if (output == nullptr) return Backend::Present(window, picture, part);
+    const TRect r = part.Intersected(picture.Bounds());
+    return r.Empty() || sdl::PutFromProgram(*output, picture, r);
   }
+  std::unique_ptr<HelperOutput> StartHelperOutput(sdl::Window&, SDL_Window* window) override {
+    HelperOutput* output = OutputOf(window);
+    if (output == nullptr) return nullptr;
+    return std::make_unique<Borrowed>(*output);
+  }
+  void WindowGone(SDL_Window* window) override {
+    std::erase_if(outputs_, [window](const auto& entry) { return entry.first == window; });
+  }
+  void Closing() override { outputs_.clear(); }
 
-  // The pump's clock moves every 0.75 ms here. At such a step the pump only
-  // looks whether the thread's queue holds anything; SDL's whole pass over the
-  // queue (which also keeps the keyboard state in line) comes when there is,
-  // when asked, or when kFullPumpEveryNs has passed since the last one, unless
-  // a wait has just seen the queue empty (a wait loop then costs one wait per
-  // round and nothing more).
+  // SDL's pass over the thread's queue, when PumpTiming's QueueGate says.
   bool PassDue(const timespec& now, bool ask) override {
     CheckWindowLives();
     const std::int64_t ns = static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-    if (queueSeenEmpty_) {
-      queueSeenEmpty_ = false;
-      return false;
-    }
-    if (!ask && ns - lastFullPumpNs_ < kFullPumpEveryNs && !platform::WindowMessagesWaiting()) {
-      return false;
-    }
-    lastFullPumpNs_ = ns;
-    return true;
+    return gate_.PassDue(ns, ask, [] { return platform::WindowMessagesWaiting(); });
   }
 
   // On the thread's queue, which under Wine also takes in what the X server
@@ -57,13 +77,13 @@ class Win32 final : public Backend {
   bool WaitForInput(std::int64_t timeoutNs) override {
     CheckWindowLives();
     const bool arrived = platform::WaitForWindowMessages(timeoutNs);
-    queueSeenEmpty_ = !arrived;  // then the wait was the look
+    gate_.WaitEnded(arrived);  // an empty queue: the wait was the look
     return arrived;
   }
   // A wait on a Windows thread's queue returns at once for what the queue
   // holds already.
   bool LooksBeforeWait() const override { return false; }
-  void WaitHandled() override { queueSeenEmpty_ = false; }
+  void WaitHandled() override { gate_.WaitHandled(); }
 
  private:
   // A window belongs to the thread that made it, and Windows destroys it when
@@ -91,9 +111,19 @@ class Win32 final : public Backend {
 
   SDL_Window* known_ = nullptr;
   HWND hwnd_ = nullptr;
-  static constexpr std::int64_t kFullPumpEveryNs = 16'000'000;
-  std::int64_t lastFullPumpNs_ = INT64_MIN / 2;
-  bool queueSeenEmpty_ = false;  // a wait has just found the thread's queue empty
+  // The window's output, made at its first present (or null, once).
+  HelperOutput* OutputOf(SDL_Window* window) {
+    for (const auto& [w, output] : outputs_) {
+      if (w == window) return output.get();
+    }
+    outputs_.emplace_back(window, sdl::StartWin32Output(window));
+    return outputs_.back().second.get();
+  }
+
+  QueueGate gate_;
+  // Made and dropped by the program's thread only, before the window's
+  // presenter starts and after it has ended.
+  std::vector<std::pair<SDL_Window*, std::unique_ptr<HelperOutput>>> outputs_;
 };
 
 }  // namespace

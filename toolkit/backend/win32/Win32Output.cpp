@@ -55,12 +55,20 @@ class Win32Output final : public backend::HelperOutput {
   }
 
   bool Put(const Bitmap& picture, const TRect& part) override {
-    // A device context from the cache, of this thread alone: SDL's window class
-    // keeps a DC of its own (CS_OWNDC) that the main thread uses for its
-    // presents, and a DC is used by one thread at a time. The cache DC is
-    // clipped to the window's visible client area, as SDL's is.
-    HDC dc = GetDCEx(window_, nullptr, DCX_CACHE);
-    if (dc == nullptr) return false;
+    return PutFrom(picture, part, true);
+  }
+
+  // Either thread (never both at once: the toolkit lock). The presenter's
+  // `fromHelper`: false when nothing could be drawn (the change stays waiting
+  // and it tries again); the program's thread's present counts as made, as
+  // through SDL's window surface.
+  bool PutFrom(const Bitmap& picture, const TRect& part, bool fromHelper) {
+    // A DC is used by one thread at a time: the program's thread draws on the
+    // window's own DC (SDL's window class keeps one, CS_OWNDC: no call to the
+    // window server to get it), the presenter on one from the cache, of its
+    // thread alone. Both are clipped to the window's visible client area.
+    HDC dc = fromHelper ? GetDCEx(window_, nullptr, DCX_CACHE) : GetDC(window_);
+    if (dc == nullptr) return !fromHelper;
     const int w = part.Right - part.Left;
     const int h = part.Bottom - part.Top;
     // Only the rows of the part, as a top-down image as wide as the picture
@@ -77,10 +85,11 @@ class Win32Output final : public backend::HelperOutput {
     const int lines = SetDIBitsToDevice(
         dc, part.Left, part.Top, static_cast<DWORD>(w), static_cast<DWORD>(h), part.Left, 0, 0,
         static_cast<UINT>(h), picture.Row(part.Top), &info, DIB_RGB_COLORS);
-    // Out of this thread's batch of drawing calls before the main thread may
+    // Out of this thread's batch of drawing calls before the other thread may
     // present over it.
     GdiFlush();
     ReleaseDC(window_, dc);
+    if (!fromHelper) return true;
     if (lines == 0) return false;
     // Wine keeps what is drawn on a window in a buffer of its own and sends it
     // to the X server when a thread of the process looks at its (empty) message
@@ -100,6 +109,10 @@ class Win32Output final : public backend::HelperOutput {
 };
 
 }  // namespace
+
+bool PutFromProgram(backend::HelperOutput& output, const Bitmap& picture, const TRect& part) {
+  return static_cast<Win32Output&>(output).PutFrom(picture, part, false);
+}
 
 std::unique_ptr<backend::HelperOutput> StartWin32Output(SDL_Window* sdlWindow) {
   SDL_SysWMinfo info;

@@ -1,5 +1,6 @@
-// The presenter's output on a Windows window: a device context of the
-// presenter's own thread and SetDIBitsToDevice of the changed part.
+// The present path of a Windows window, for the program's thread and the
+// presenter's alike: a device context from the cache, of the calling thread,
+// and SetDIBitsToDevice of the changed part.
 #pragma once
 
 #include <memory>
@@ -12,5 +13,7 @@ namespace tk::sdl {
 
 // An output for the window, or null where it cannot serve: no window handle.
 std::unique_ptr<backend::HelperOutput> StartWin32Output(SDL_Window* sdlWindow);
+// The program's thread's present through an output StartWin32Output made.
+bool PutFromProgram(backend::HelperOutput& output, const Bitmap& picture, const TRect& part);
 
 }  // namespace tk::sdl

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "toolkit/backend/Backend.h"
 #include "toolkit/backend/sdl/VideoDriver.h"
@@ -101,6 +103,21 @@ std::string MissingScreen(const Xlib& x, const std::string& display) {
   }
   return why;
 }
+
+// The presenter's output, borrowed from the window's own (the backend keeps it).
+class Borrowed final : public HelperOutput {
+ public:
+  explicit Borrowed(HelperOutput& output) : output_(output) {}
+  ~Borrowed() override { output_.StopExposes(); }
+  bool Put(const Bitmap& picture, const TRect& part) override { return output_.Put(picture, part); }
+  void WatchExposes(Exposed exposed, void* context) override {
+    output_.WatchExposes(exposed, context);
+  }
+  void StopExposes() override { output_.StopExposes(); }
+
+ private:
+  HelperOutput& output_;
+};
 
 class X11 final : public Backend {
  public:
@@ -202,13 +219,52 @@ class X11 final : public Backend {
     x->XSetWindowBackground(info.info.x11.display, info.info.x11.window, pixel);
   }
 
+  // Raising asks a window manager to focus the window; without one nobody
+  // would, and the focus would stay nowhere: it is given directly as well.
+  void FocusAfterBox(SDL_Window* main) override {
+    SDL_RaiseWindow(main);
+    SDL_SetWindowInputFocus(main);
+  }
+
   // An X window that nobody has seen yet is made again with its place and size:
   // creating one asks nothing of the window manager.
   bool RemakesUnshownWindows() const override { return true; }
 
-  std::unique_ptr<HelperOutput> StartHelperOutput(sdl::Window&, SDL_Window* window) override {
-    return sdl::StartX11Output(window);
+  // One present path for both threads: the window's X11Output, a display
+  // connection of its own and an image in memory shared with the server (the
+  // lock keeps the two threads from using it at once). SDL's window surface
+  // only where no such output can serve the window (a visual of colour maps, a
+  // second connection refused): then the program's thread presents alone.
+  bool Present(SDL_Window* window, const Bitmap& picture, const TRect& part) override {
+    HelperOutput* output = OutputOf(window);
+    if (output == nullptr) return Backend::Present(window, picture, part);
+    const TRect r = part.Intersected(picture.Bounds());
+    return r.Empty() || sdl::PutFromProgram(*output, picture, r);
   }
+  std::unique_ptr<HelperOutput> StartHelperOutput(sdl::Window&, SDL_Window* window) override {
+    HelperOutput* output = OutputOf(window);
+    if (output == nullptr) return nullptr;
+    return std::make_unique<Borrowed>(*output);
+  }
+  void WindowGone(SDL_Window* window) override {
+    std::erase_if(outputs_, [window](const auto& entry) { return entry.first == window; });
+  }
+  void Closing() override { outputs_.clear(); }
+
+ private:
+  // The window's output, made at its first present (or null, once, where none
+  // can serve it).
+  HelperOutput* OutputOf(SDL_Window* window) {
+    for (const auto& [w, output] : outputs_) {
+      if (w == window) return output.get();
+    }
+    outputs_.emplace_back(window, sdl::StartX11Output(window));
+    return outputs_.back().second.get();
+  }
+
+  // Made and dropped by the program's thread only, before the window's
+  // presenter starts and after it has ended.
+  std::vector<std::pair<SDL_Window*, std::unique_ptr<HelperOutput>>> outputs_;
 };
 
 }  // namespace

@@ -13,8 +13,19 @@
 #include "toolkit/backend/x11/X11ExposeWatch.h"
 #include "toolkit/backend/x11/X11PixelLayout.h"
 #include "toolkit/backend/x11/Xlib.h"
+#include "toolkit/platform/Platform.h"
 
 namespace tk::sdl {
+
+namespace {
+// Set by the error handler while a shared-memory segment is attached: the
+// server could not attach it (a server on another machine).
+bool g_attachFailed = false;
+int CatchAttachError(Display*, XErrorEvent*) {
+  g_attachFailed = true;
+  return 0;
+}
+}  // namespace
 
 // Rows of a converted part go to the server in bands of about this many bytes, so
 // the buffer stays small whatever the window's size.
@@ -32,6 +43,13 @@ class X11Output final : public backend::HelperOutput {
   GC gc = nullptr;
   // A part of the picture in the window's layout, where that is not the picture's own.
   std::vector<std::uint8_t> buffer;
+  // The image in memory shared with the server (MIT-SHM), where it takes one: the
+  // changed part is copied (or converted) into it at its place and the server
+  // reads it from there, as fast as SDL's own window surface. Made and remade by
+  // the program's thread only (its present), as large as the picture.
+  XShmSegmentInfo shm{};
+  XImage* shared = nullptr;
+  bool shmUsable = false;
 
   std::unique_ptr<X11ExposeWatch> exposeWatch;
 
@@ -45,8 +63,90 @@ class X11Output final : public backend::HelperOutput {
   ~X11Output() override {
     StopExposes();
     if (display == nullptr) return;
+    DropShared();
     if (gc != nullptr) x.XFreeGC(display, gc);
     x.XCloseDisplay(display);
+  }
+
+  void DropShared() {
+    if (shared == nullptr) return;
+    x.XShmDetach(display, &shm);
+    x.XSync(display, False);
+    shared->data = nullptr;  // the segment's, detached below
+    XDestroyImage(shared);
+    shared = nullptr;
+    platform::DetachSegment(shm.shmaddr);
+    shm = {};
+  }
+
+  // A shared image of at least width x height, made now where needed; false
+  // where the server takes none (then every present sends its pixels).
+  bool EnsureShared(std::int32_t width, std::int32_t height) {
+    if (!shmUsable) return false;
+    if (shared != nullptr && shared->width >= width && shared->height >= height) return true;
+    DropShared();
+    XImage* image =
+        x.XShmCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, nullptr, &shm,
+                          static_cast<unsigned>(width), static_cast<unsigned>(height));
+    if (image == nullptr || image->bits_per_pixel != layout->BytesPerPixel() * 8) {
+      if (image != nullptr) XDestroyImage(image);
+      shmUsable = false;
+      return false;
+    }
+    const std::size_t bytes =
+        static_cast<std::size_t>(image->bytes_per_line) * static_cast<std::size_t>(height);
+    shm.shmaddr = image->data = static_cast<char*>(platform::AttachSegment(bytes, shm.shmid));
+    if (shm.shmaddr == nullptr) {
+      XDestroyImage(image);
+      shm = {};
+      shmUsable = false;
+      return false;
+    }
+    shm.readOnly = True;
+    // A server on another machine cannot attach it: its error is caught here
+    // (the program's thread, where nothing else talks to a display meanwhile).
+    g_attachFailed = false;
+    const XErrorHandler before = x.XSetErrorHandler(CatchAttachError);
+    x.XShmAttach(display, &shm);
+    x.XSync(display, False);
+    x.XSetErrorHandler(before);
+    platform::RemoveSegment(shm.shmid);  // gone once both sides have detached it
+    if (g_attachFailed) {
+      image->data = nullptr;
+      XDestroyImage(image);
+      platform::DetachSegment(shm.shmaddr);
+      shm = {};
+      shmUsable = false;
+      return false;
+    }
+    shared = image;
+    return true;
+  }
+
+  // The part into the shared image at its place, and from there to the window.
+  void PutShared(const Bitmap& picture, const TRect& part) {
+    const std::int32_t width = part.Right - part.Left;
+    const std::size_t line = static_cast<std::size_t>(shared->bytes_per_line);
+    auto* at =
+        reinterpret_cast<std::uint8_t*>(shared->data) + static_cast<std::size_t>(part.Top) * line +
+        static_cast<std::size_t>(part.Left) * static_cast<std::size_t>(layout->BytesPerPixel());
+    if (layout->IsPicturesOwn()) {
+      for (std::int32_t y = part.Top; y < part.Bottom; ++y) {
+        std::memcpy(at + static_cast<std::size_t>(y - part.Top) * line, picture.Row(y) + part.Left,
+                    static_cast<std::size_t>(width) * 4);
+      }
+    } else {
+      layout->Convert(picture, part, at, line);
+    }
+    x.XShmPutImage(display, window, gc, shared, part.Left, part.Top, part.Left, part.Top,
+                   static_cast<unsigned>(width), static_cast<unsigned>(part.Bottom - part.Top),
+                   False);
+  }
+
+  // The program's thread: as Put, the shared image made or grown first.
+  bool PutFromProgram(const Bitmap& picture, const TRect& part) {
+    EnsureShared(picture.Width(), picture.Height());
+    return Put(picture, part);
   }
 
   // The window's pixel layout, where it is one that can be written: a TrueColor
@@ -72,9 +172,16 @@ class X11Output final : public backend::HelperOutput {
     return layout.has_value();
   }
 
+  // Either thread (never both at once: the toolkit lock): the part of the
+  // picture to the window, on the screen when this returns (and the shared
+  // image free again).
   bool Put(const Bitmap& picture, const TRect& part) override {
-    const bool ok = layout->IsPicturesOwn() ? PutOwn(picture, part) : PutConverted(picture, part);
-    // On the screen before the main thread may present over it on its own connection.
+    bool ok = true;
+    if (shared != nullptr && part.Right <= shared->width && part.Bottom <= shared->height) {
+      PutShared(picture, part);
+    } else {
+      ok = layout->IsPicturesOwn() ? PutOwn(picture, part) : PutConverted(picture, part);
+    }
     if (ok) x.XSync(display, False);
     return ok;
   }
@@ -145,7 +252,17 @@ std::unique_ptr<backend::HelperOutput> StartX11Output(SDL_Window* sdlWindow) {
   if (!c->FindLayout()) return nullptr;
   c->gc = c->x.XCreateGC(c->display, c->window, 0, nullptr);
   if (c->gc == nullptr) return nullptr;
+  // Shared images hold the server's own byte order: the picture's own pixels
+  // go in as they are only where that is this processor's.
+  const bool native =
+      (ImageByteOrder(c->display) == MSBFirst) == (std::endian::native == std::endian::big);
+  c->shmUsable =
+      c->x.HasShm && c->x.XShmQueryExtension(c->display) && (native || !c->layout->IsPicturesOwn());
   return c;
+}
+
+bool PutFromProgram(backend::HelperOutput& output, const Bitmap& picture, const TRect& part) {
+  return static_cast<X11Output&>(output).PutFromProgram(picture, part);
 }
 
 }  // namespace tk::sdl

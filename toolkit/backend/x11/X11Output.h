@@ -1,5 +1,7 @@
-// The presenter's output on an X11 window: a display connection of its own and
-// XPutImage of the changed part.
+// The present path of an X11 window, for the program's thread and the
+// presenter's alike: a display connection of its own, the changed part copied
+// into an image in memory shared with the server and put from there
+// (XShmPutImage), or sent (XPutImage) where the server takes no shared memory.
 #pragma once
 
 #include <memory>
@@ -14,5 +16,9 @@ namespace tk::sdl {
 // a visual of colour maps or of a layout the output cannot write. Where the window's pixels are not
 // the picture's own 0x00RRGGBB, the changed part is converted on the presenter's thread.
 std::unique_ptr<backend::HelperOutput> StartX11Output(SDL_Window* sdlWindow);
+// The program's thread's present through an output StartX11Output made: as its
+// Put, the image in memory shared with the server made or grown first (where
+// the server takes one), which both threads' presents then go through.
+bool PutFromProgram(backend::HelperOutput& output, const Bitmap& picture, const TRect& part);
 
 }  // namespace tk::sdl

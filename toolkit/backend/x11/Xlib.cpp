@@ -8,13 +8,17 @@ const Xlib* LoadXlib() {
   static const Xlib* const table = []() -> const Xlib* {
     static Xlib x;
     bool all = true;
-#define KORVEL_XLIB_RESOLVE(name)                                                              \
-  x.name =                                                                                     \
-      reinterpret_cast<decltype(x.name)>(platform::LibrarySymbol("libX11.so.6", #name, true)); \
+#define KORVEL_XLIB_RESOLVE(name)                                                             \
+  x.name = reinterpret_cast<decltype(x.name)>(platform::LibrarySymbol(library, #name, true)); \
   all = all && x.name != nullptr;
+    const char* library = "libX11.so.6";
     KORVEL_XLIB_FUNCTIONS(KORVEL_XLIB_RESOLVE)
+    if (!all) return nullptr;
+    library = "libXext.so.6";
+    KORVEL_XEXT_FUNCTIONS(KORVEL_XLIB_RESOLVE)
 #undef KORVEL_XLIB_RESOLVE
-    return all ? &x : nullptr;
+    x.HasShm = all;
+    return &x;
   }();
   return table;
 }
