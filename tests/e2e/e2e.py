@@ -362,6 +362,14 @@ def case_screenthread(s):
         if "thread" not in said:
             raise Failure(f"the program did not say why it ended: {said!r}")
         return
+    if sanitized(s.demo_path):
+        # Two threads use the library, one after the other: a build with
+        # assertions stops at the second thread's first call, by the rule.
+        s.expect_exit(-6, timeout=STEP_WAIT * 2)
+        said = s.log_text("demo-stderr.txt")
+        if "belong to the program's thread" not in said:
+            raise Failure(f"the program did not say why it stopped: {said!r}")
+        return
     s.main = wait_until(f"the main window {MAIN_TITLE!r}",
                         lambda: (s.windows(MAIN_TITLE) or [None])[0], START_WAIT)
     s.key(s.main, "a")
