@@ -5,6 +5,7 @@ servers of its own, judged on the screen.
     contract.py --backend x11|wayland|wine|web --build DIR CASE
     contract.py --backend B --list        the cases, one a line
     contract.py --table                   the table: each case on each backend
+    contract.py --web-harness-cases       the cases the page's own harness runs
 
 The cases:
   drawn_main       what a pen drew is on the screen within the limit while the
@@ -64,8 +65,6 @@ BOX_KEYS = ("Return", "KP_Enter", "space", "Escape")
 BOX_PROGRAM = "korvel-prog-box"
 
 # (case, backend) -> why the backend cannot run the case: an expected skip.
-WEB_REASON = ("the page's own harness (tests/web/run.cjs, in build-web/) runs the "
-              "browser's cases; this table does not drive a browser yet")
 CANNOT = {
     ("error_box_centred", "wayland"):
         "no window to find the program by: the Wayland session finds a client by its "
@@ -77,6 +76,11 @@ CANNOT = {
         "for the maximised window), so there is no Wine session without one",
     ("focus_after_box_no_wm", "wayland"):
         "weston is the window manager: there is no session without one",
+    ("focus_after_box_no_wm", "web"):
+        "a page has no window manager to be without: the browser gives the focus within "
+        "the page, and focus_after_box checks that the program takes it back",
+    ("lost_display", "web"):
+        "a page has no display connection to lose: closing the tab ends the program with it",
 }
 # (case, backend) -> a fault of the program that the case shows, not yet fixed:
 # skipped with the reason, run with KORVEL_CONTRACT_KNOWN_FAULTS=1.
@@ -89,11 +93,19 @@ CASES = ["drawn_main", "drawn_presenter", "escape_box_centred", "error_box_centr
          "error_box_Return"] + \
     [f"box_{key}" for key in BOX_KEYS] + \
     ["focus_after_box", "focus_after_box_no_wm", "drawn_before_box", "lost_display"]
-for _case in CASES:
-    CANNOT[(_case, "web")] = WEB_REASON
+# The page's rows run in the page's own harness (tests/web/run.cjs, in build-web/,
+# ctest label web), each as the test contract_web_CASE: the browser is driven
+# from there, not from this table.
+WEB_HARNESS_CASES = [c for c in CASES if (c, "web") not in CANNOT]
+
+
+def web_run(case):
+    return f"run by tests/web: contract_web_{case}" if case in WEB_HARNESS_CASES else None
 
 
 def skip_reason(case, backend):
+    if backend == "web" and web_run(case):
+        return web_run(case)
     if (case, backend) in KNOWN_FAULTS and not os.environ.get("KORVEL_CONTRACT_KNOWN_FAULTS"):
         return KNOWN_FAULTS[(case, backend)]
     return CANNOT.get((case, backend))
@@ -412,17 +424,22 @@ def main(argv):
     parser.add_argument("--timeout", type=int, default=90)
     parser.add_argument("--list", action="store_true")
     parser.add_argument("--table", action="store_true")
+    parser.add_argument("--web-harness-cases", action="store_true",
+                        help="the cases tests/web/run.cjs runs as contract_CASE, one a line")
     parser.add_argument("case", nargs="?")
     args = parser.parse_args(argv)
     if args.table:
         for case in CASES:
             row = [f"{b}: " + ("known fault" if (case, b) in KNOWN_FAULTS else
-                               "not here" if CANNOT.get((case, b)) == WEB_REASON else
-                               "cannot" if (case, b) in CANNOT else "runs") for b in BACKENDS]
+                               "cannot" if (case, b) in CANNOT else
+                               web_run(case) if b == "web" else "runs") for b in BACKENDS]
             print(f"{case:22} " + ", ".join(row))
         return 0
     if args.list:
         print("\n".join(CASES))
+        return 0
+    if args.web_harness_cases:
+        print("\n".join(WEB_HARNESS_CASES))
         return 0
     if not args.backend or args.case not in CASES:
         parser.error(f"need --backend and one of the cases: {', '.join(CASES)}")
