@@ -5,7 +5,6 @@ servers of its own, judged on the screen.
     contract.py --backend x11|wayland|wine|web --build DIR CASE
     contract.py --backend B --list        the cases, one a line
     contract.py --table                   the table: each case on each backend
-    contract.py --web-harness-cases       the cases the page's own harness runs
 
 The cases:
   drawn_main       what a pen drew is on the screen within the limit while the
@@ -33,6 +32,8 @@ on a loaded machine is not a fault, a slow present path is late every time.
 A case a backend cannot run exits with 77 (ctest: skipped), saying why; so does
 a case that shows a known fault of the program on that backend, unless
 KORVEL_CONTRACT_KNOWN_FAULTS is set (then it runs, and fails until fixed).
+On the page (--backend web, --build the browser build) a case is the page's
+own harness's: tests/web/run.cjs contract_CASE in headless Chromium.
 With --wine the programs are the Windows build's (.exe), run under Wine in the
 prefix WINEPREFIX names (tests/wine/session makes one).
 Python standard library only; every wait is bounded (e2e.py's limits).
@@ -88,14 +89,21 @@ KNOWN_FAULTS = {
     ("error_box_Return", "wine"):
         "a known fault, to be fixed: under Wine the error box of a program without a "
         "window, focused by the window manager, takes no keys (a click on OK ends it)",
+    ("error_box_centred", "web"):
+        "a known fault, to be fixed: on a page the error box of a program without a "
+        "window is announced centred but never shown (the canvas keeps its default "
+        "300 x 150 and the page shows black)",
+    ("error_box_Return", "web"):
+        "a known fault, to be fixed: on a page the error box of a program without a "
+        "window takes no keys (the page's typing element is not focused, the box stays)",
 }
 CASES = ["drawn_main", "drawn_presenter", "escape_box_centred", "error_box_centred",
          "error_box_Return"] + \
     [f"box_{key}" for key in BOX_KEYS] + \
     ["focus_after_box", "focus_after_box_no_wm", "drawn_before_box", "lost_display"]
 # The page's rows run in the page's own harness (tests/web/run.cjs, in build-web/,
-# ctest label web), each as the test contract_web_CASE: the browser is driven
-# from there, not from this table.
+# ctest label web), each as the test contract_web_CASE: this table starts that
+# harness's case contract_CASE, which drives the browser.
 WEB_HARNESS_CASES = [c for c in CASES if (c, "web") not in CANNOT]
 
 
@@ -103,9 +111,23 @@ def web_run(case):
     return f"run by tests/web: contract_web_{case}" if case in WEB_HARNESS_CASES else None
 
 
+def web_case(build, case):
+    """The page's row: node tests/web/run.cjs contract_CASE on the pages of the
+    browser build BUILD (its browser package installed by the web_npm_ci test)."""
+    source = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+    env = dict(os.environ)
+    env.setdefault("KORVEL_SOURCE", source)
+    env.setdefault("KORVEL_WEB_BUILD", build)
+    env.setdefault("KORVEL_WEB_NODE", os.path.join(build, "tests", "web", "node"))
+    command = ["node", os.path.join(source, "tests", "web", "run.cjs"), f"contract_{case}"]
+    try:
+        return e2e.subprocess.run(command, env=env, timeout=110).returncode
+    except e2e.subprocess.TimeoutExpired:
+        print(f"FAIL: {' '.join(command)} still ran after 110 s")
+        return 1
+
+
 def skip_reason(case, backend):
-    if backend == "web" and web_run(case):
-        return web_run(case)
     if (case, backend) in KNOWN_FAULTS and not os.environ.get("KORVEL_CONTRACT_KNOWN_FAULTS"):
         return KNOWN_FAULTS[(case, backend)]
     return CANNOT.get((case, backend))
@@ -424,22 +446,19 @@ def main(argv):
     parser.add_argument("--timeout", type=int, default=90)
     parser.add_argument("--list", action="store_true")
     parser.add_argument("--table", action="store_true")
-    parser.add_argument("--web-harness-cases", action="store_true",
-                        help="the cases tests/web/run.cjs runs as contract_CASE, one a line")
     parser.add_argument("case", nargs="?")
     args = parser.parse_args(argv)
     if args.table:
         for case in CASES:
             row = [f"{b}: " + ("known fault" if (case, b) in KNOWN_FAULTS else
                                "cannot" if (case, b) in CANNOT else
-                               web_run(case) if b == "web" else "runs") for b in BACKENDS]
+                               web_run(case) if b == "web" else "runs") +
+                   (f" ({web_run(case)})" if b == "web" and (case, b) in KNOWN_FAULTS else "")
+                   for b in BACKENDS]
             print(f"{case:22} " + ", ".join(row))
         return 0
     if args.list:
         print("\n".join(CASES))
-        return 0
-    if args.web_harness_cases:
-        print("\n".join(WEB_HARNESS_CASES))
         return 0
     if not args.backend or args.case not in CASES:
         parser.error(f"need --backend and one of the cases: {', '.join(CASES)}")
@@ -453,6 +472,8 @@ def main(argv):
         print("contract: the wine backend needs WINEPREFIX (run under tests/wine/session)")
         return 1
     build = os.path.abspath(args.build)
+    if args.backend == "web":
+        return web_case(build, args.case)
     if args.case in DRAW_MODES:
         return draw_case(args.backend, build, DRAW_MODES[args.case])
     return session_run(args.backend, build, args.case, args.keep_artifacts, args.timeout)

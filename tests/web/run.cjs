@@ -785,8 +785,10 @@ async function contractDrawn(ctx, mode) {
 }
 
 // The browser's own picture of the page (a screenshot), read back.
+let shotFolder = null;
 async function screenshot(tab) {
-  const file = path.join(h.folderWith(), 'shot.png');
+  if (!shotFolder) shotFolder = h.folderWith();
+  const file = path.join(shotFolder, 'shot.png');
   await tab.screenshot({ path: file });
   return h.readPng(file);
 }
@@ -851,9 +853,10 @@ async function expectBoxGone(ctx, tab, key) {
     h.check(Date.now() - start < 5000, `the box is still on the screenshot 5 s after ${key} dismissed it`);
   }
   await h.frames(tab, 30);
-  const [box, code] = await tab.evaluate(() => [window.korvelMessageBox, window.korvelExitCode]);
+  const [box, code] = await tab.evaluate(() => [window.korvelMessageBox,
+    window.korvelExitCode === undefined ? 'running' : window.korvelExitCode]);
   h.check(box === null, `a second box after ${key} dismissed the first: ${JSON.stringify(box)}`);
-  h.check(code === undefined, `the program ended (exit code ${code}) after ${key} dismissed its box`);
+  h.check(code === 'running', `the program ended (exit code ${code}) after ${key} dismissed its box`);
 }
 
 // The contract's keys for a box and the page's names for them.
@@ -893,6 +896,8 @@ const contractCases = {
     await expectBoxGone(ctx, tab, 'Enter');
     // Typed without choosing an element: the key goes where the focus is,
     // which must be the page's own again.
+    const focused = await tab.evaluate(() => document.activeElement && document.activeElement.id);
+    h.check(focused === 'korvel-keyboard', `after the box the focus is on "${focused}", not the page's typing element`);
     await tab.keyboard.press('KeyA');
     const start = Date.now();
     let codes;
