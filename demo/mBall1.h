@@ -23,6 +23,9 @@ class ball1 {
   void SetField(spielfeld* field);
   // Wipes the disc (the trail stays), frees the pen, the clock and the ball.
   void Release();
+  // A copy would free the pen and the clock a second time.
+  ball1(const ball1&) = delete;
+  ball1& operator=(const ball1&) = delete;
 
  protected:
   virtual ~ball1() = default;

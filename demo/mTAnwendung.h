@@ -15,6 +15,9 @@ class TAnwendung {
   // Tears down the balls, the field, the mouse poller and the window (which shows
   // "Beenden" and waits), then the application itself.
   void Release();
+  // A copy would release the window, the poller, the field and the balls twice.
+  TAnwendung(const TAnwendung&) = delete;
+  TAnwendung& operator=(const TAnwendung&) = delete;
 
  private:
   ~TAnwendung() = default;

@@ -17,6 +17,9 @@ class spielfeld {
   double GetTop();
   double GetBottom();
   void Release();
+  // A copy would free the pen a second time.
+  spielfeld(const spielfeld&) = delete;
+  spielfeld& operator=(const spielfeld&) = delete;
 
  private:
   ~spielfeld() = default;

@@ -32,6 +32,8 @@ on a loaded machine is not a fault, a slow present path is late every time.
 A case a backend cannot run exits with 77 (ctest: skipped), saying why; so does
 a case that shows a known fault of the program on that backend, unless
 KORVEL_CONTRACT_KNOWN_FAULTS is set (then it runs, and fails until fixed).
+On the page (--backend web, --build the browser build) a case is the page's
+own harness's: tests/web/run.cjs contract_CASE in headless Chromium.
 With --wine the programs are the Windows build's (.exe), run under Wine in the
 prefix WINEPREFIX names (tests/wine/session makes one).
 Python standard library only; every wait is bounded (e2e.py's limits).
@@ -64,8 +66,6 @@ BOX_KEYS = ("Return", "KP_Enter", "space", "Escape")
 BOX_PROGRAM = "korvel-prog-box"
 
 # (case, backend) -> why the backend cannot run the case: an expected skip.
-WEB_REASON = ("the page's own harness (tests/web/run.cjs, in build-web/) runs the "
-              "browser's cases; this table does not drive a browser yet")
 CANNOT = {
     ("error_box_centred", "wayland"):
         "no window to find the program by: the Wayland session finds a client by its "
@@ -77,6 +77,11 @@ CANNOT = {
         "for the maximised window), so there is no Wine session without one",
     ("focus_after_box_no_wm", "wayland"):
         "weston is the window manager: there is no session without one",
+    ("focus_after_box_no_wm", "web"):
+        "a page has no window manager to be without: the browser gives the focus within "
+        "the page, and focus_after_box checks that the program takes it back",
+    ("lost_display", "web"):
+        "a page has no display connection to lose: closing the tab ends the program with it",
 }
 # (case, backend) -> a fault of the program that the case shows, not yet fixed:
 # skipped with the reason, run with KORVEL_CONTRACT_KNOWN_FAULTS=1.
@@ -84,13 +89,42 @@ KNOWN_FAULTS = {
     ("error_box_Return", "wine"):
         "a known fault, to be fixed: under Wine the error box of a program without a "
         "window, focused by the window manager, takes no keys (a click on OK ends it)",
+    ("error_box_centred", "web"):
+        "a known fault, to be fixed: on a page the error box of a program without a "
+        "window is announced centred but never shown (the canvas keeps its default "
+        "300 x 150 and the page shows black)",
+    ("error_box_Return", "web"):
+        "a known fault, to be fixed: on a page the error box of a program without a "
+        "window takes no keys (the page's typing element is not focused, the box stays)",
 }
 CASES = ["drawn_main", "drawn_presenter", "escape_box_centred", "error_box_centred",
          "error_box_Return"] + \
     [f"box_{key}" for key in BOX_KEYS] + \
     ["focus_after_box", "focus_after_box_no_wm", "drawn_before_box", "lost_display"]
-for _case in CASES:
-    CANNOT[(_case, "web")] = WEB_REASON
+# The page's rows run in the page's own harness (tests/web/run.cjs, in build-web/,
+# ctest label web), each as the test contract_web_CASE: this table starts that
+# harness's case contract_CASE, which drives the browser.
+WEB_HARNESS_CASES = [c for c in CASES if (c, "web") not in CANNOT]
+
+
+def web_run(case):
+    return f"run by tests/web: contract_web_{case}" if case in WEB_HARNESS_CASES else None
+
+
+def web_case(build, case):
+    """The page's row: node tests/web/run.cjs contract_CASE on the pages of the
+    browser build BUILD (its browser package installed by the web_npm_ci test)."""
+    source = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+    env = dict(os.environ)
+    env.setdefault("KORVEL_SOURCE", source)
+    env.setdefault("KORVEL_WEB_BUILD", build)
+    env.setdefault("KORVEL_WEB_NODE", os.path.join(build, "tests", "web", "node"))
+    command = ["node", os.path.join(source, "tests", "web", "run.cjs"), f"contract_{case}"]
+    try:
+        return e2e.subprocess.run(command, env=env, timeout=110).returncode
+    except e2e.subprocess.TimeoutExpired:
+        print(f"FAIL: {' '.join(command)} still ran after 110 s")
+        return 1
 
 
 def skip_reason(case, backend):
@@ -417,8 +451,10 @@ def main(argv):
     if args.table:
         for case in CASES:
             row = [f"{b}: " + ("known fault" if (case, b) in KNOWN_FAULTS else
-                               "not here" if CANNOT.get((case, b)) == WEB_REASON else
-                               "cannot" if (case, b) in CANNOT else "runs") for b in BACKENDS]
+                               "cannot" if (case, b) in CANNOT else
+                               web_run(case) if b == "web" else "runs") +
+                   (f" ({web_run(case)})" if b == "web" and (case, b) in KNOWN_FAULTS else "")
+                   for b in BACKENDS]
             print(f"{case:22} " + ", ".join(row))
         return 0
     if args.list:
@@ -436,6 +472,8 @@ def main(argv):
         print("contract: the wine backend needs WINEPREFIX (run under tests/wine/session)")
         return 1
     build = os.path.abspath(args.build)
+    if args.backend == "web":
+        return web_case(build, args.case)
     if args.case in DRAW_MODES:
         return draw_case(args.backend, build, DRAW_MODES[args.case])
     return session_run(args.backend, build, args.case, args.keep_artifacts, args.timeout)

@@ -5,17 +5,19 @@
 // its keyboard buffer gains, one line each, until the window is double-clicked
 // or closed. Escape on the box dismisses only the box. The box comes 300 ms after
 // the drawing, so that the picture is on the screen first, or at once with
-// KORVEL_BOX_AT_ONCE set (then the picture must reach the screen while the box
-// is up).
+// KORVEL_BOX_AT_ONCE set or the argument at-once given (a page has no
+// environment: its arguments are the address's query; then the picture must
+// reach the screen while the box is up).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include "mKorvel.h"
 #include "toolkit/Dialogs.h"
 
-int main() {
+int main(int argc, char** argv) {
   Bildschirm* screen = new Bildschirm();
   Buntstift* pen = new Buntstift();
   const int w = screen->GetWidth(), h = screen->GetHeight();
@@ -27,7 +29,9 @@ int main() {
   pen->MoveTo(23, 23);
   pen->DrawRectangle(w - 46, h - 46);
   pen->SetNormal();
-  if (std::getenv("KORVEL_BOX_AT_ONCE") == nullptr) {
+  const bool atOnce = std::getenv("KORVEL_BOX_AT_ONCE") != nullptr ||
+                      (argc > 1 && std::strcmp(argv[1], "at-once") == 0);
+  if (!atOnce) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
   }
   std::printf("BOX\n");

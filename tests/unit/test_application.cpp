@@ -15,10 +15,22 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "mTAnwendung.h"
 #include "support/Harness.h"
+
+// The demonstration's objects own what they made (pens, clock, window, balls): a
+// copy, made with new as every object is, would release all of it twice.
+template <typename T>
+constexpr bool kCopiedWithNew = requires(const T& t) {
+  new T(t);
+};
+static_assert(!kCopiedWithNew<ball1> && !kCopiedWithNew<ReibBall> && !kCopiedWithNew<spielfeld> &&
+              !kCopiedWithNew<TAnwendung>);
+static_assert(!std::is_copy_assignable_v<ball1> && !std::is_copy_assignable_v<spielfeld> &&
+              !std::is_copy_assignable_v<TAnwendung>);
 #include "toolkit/TestHooks.h"
 #include "toolkit/backend/sdl/Inject.h"
 

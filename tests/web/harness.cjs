@@ -77,6 +77,7 @@ async function launch() {
 // its window (the canvas has its size) or the page has ended.
 // `options.locale`: the page's language, as a browser set to it gives it;
 // `options.touch`: a touch screen; `options.ratio`: the device pixel ratio;
+// `options.noWindow`: waits for the page's load alone;
 // `options.beforeLoad`: a function that runs in the page before its own scripts
 // (with `options.beforeLoadArg`). The size waited for is the viewport's in the
 // program's pixels: blocks of the ratio rounded.
@@ -96,6 +97,8 @@ async function open(ctx, page, width, height, options = {}) {
   await tab.setViewport({ width, height, hasTouch: !!options.touch, isMobile: false, deviceScaleFactor: ratio });
   const url = /^[a-z]+:/.test(page) ? page : ctx.url + page;
   await tab.goto(url, { waitUntil: 'load', timeout: 30000 });
+  // (a program that shows a box before any window gives the canvas no size)
+  if (options.noWindow) return tab;
   const block = Math.max(1, Math.round(ratio));
   await tab.waitForFunction(
     (w, h) => {

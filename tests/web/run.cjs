@@ -730,6 +730,239 @@ const cases = {
   },
 };
 
+// --- the backend contract's rows for the page (tests/e2e/contract.py) ---
+
+// What a pen drew is on the canvas within this many milliseconds of the
+// drawing call's return, judged once a frame as the page paints.
+const kContractDrawLimitMs = 20;
+const kContractDrawRuns = 5;
+
+// Runs in a page of draw_then_wait before its scripts: notes in
+// window.korvelDrawnAt when the program printed "drawn" (its figure's last line
+// drawn), and in window.korvelFigureAt the first frame from then on whose canvas
+// holds the whole figure: the five discs' centres red, the row's and the
+// column's longest red runs exactly the lines' lengths (an end pixel missing
+// makes a run one shorter). The figure is tests/e2e/programs/DrawnFigure.h's.
+function watchFigure(f) {
+  const log = console.log.bind(console);
+  console.log = (...args) => {
+    if (args[0] === 'drawn' && window.korvelDrawnAt === undefined) window.korvelDrawnAt = performance.now();
+    log(...args);
+  };
+  const red = (d, i) => d[i] === 255 && d[i + 1] === 0 && d[i + 2] === 0;
+  const longest = (d) => {
+    let best = 0, run = 0;
+    for (let i = 0; i < d.length; i += 4) { run = red(d, i) ? run + 1 : 0; best = Math.max(best, run); }
+    return best;
+  };
+  const whole = (ctx) => {
+    for (const x of f.discX) if (!red(ctx.getImageData(x, f.discY, 1, 1).data, 0)) return false;
+    return longest(ctx.getImageData(0, f.rowY, f.colX + 1, 1).data) === f.rowLength &&
+      longest(ctx.getImageData(f.colX, 0, 1, f.colY1 + 2).data) === f.colLength;
+  };
+  const tick = () => {
+    const k = window.Module && window.Module.korvel;
+    if (window.korvelDrawnAt !== undefined && window.korvelFigureAt === undefined && k && k.ctx && whole(k.ctx)) {
+      window.korvelFigureAt = performance.now();
+    }
+    requestAnimationFrame(tick);
+  };
+  requestAnimationFrame(tick);
+}
+const kFigure = {
+  discX: [0, 1, 2, 3, 4].map((i) => 100 + 120 * i), discY: 200,
+  rowY: 300, rowLength: 580 - 100 + 1, colX: 640, colY1: 360, colLength: 360 - 240 + 1,
+};
+
+// draw_then_wait's figure on the canvas within the limit in one of up to five
+// runs (a late frame on a loaded machine is not a fault; a slow present path is
+// late every time). `mode`: calls (the program keeps calling the library) or
+// sleep (it sleeps, which on a page presents).
+async function contractDrawn(ctx, mode) {
+  const times = [];
+  for (let run = 0; run < kContractDrawRuns; ++run) {
+    const tab = await ctx.open(`tests/web/pages/contract_draw_then_wait.html?${mode}`, W, H,
+      { beforeLoad: watchFigure, beforeLoadArg: kFigure });
+    await h.until(tab, 'the program\'s "drawn" line', () => window.korvelDrawnAt !== undefined, 10000);
+    // The probe looks for a second; the program waits 1.5 s after drawing.
+    let ms = null;
+    try {
+      await h.until(tab, 'the whole figure on the canvas', () => window.korvelFigureAt !== undefined, 1000);
+      ms = await tab.evaluate(() => Math.max(0, window.korvelFigureAt - window.korvelDrawnAt));
+    } catch (e) { /* never: counted below */ }
+    console.log(`run ${run + 1}: ${ms === null ? 'not on the canvas within 1 s' : `${ms.toFixed(1)} ms`}`);
+    times.push(ms);
+    await tab.close();
+    if (ms !== null && ms <= kContractDrawLimitMs) break;
+  }
+  const shown = times.map((t) => (t === null ? 'never' : `${t.toFixed(1)} ms`)).join(', ');
+  h.check(times.some((t) => t !== null && t <= kContractDrawLimitMs),
+    `not all of the figure (the lines' end pixels included) was on the canvas within ${kContractDrawLimitMs} ms ` +
+    `in any of ${times.length} runs: ${shown}`);
+  console.log(`on the canvas within ${kContractDrawLimitMs} ms (${shown})`);
+}
+
+// The browser's own picture of the page (a screenshot), read back.
+let shotFolder = null;
+async function screenshot(tab) {
+  if (!shotFolder) shotFolder = h.folderWith();
+  const file = path.join(shotFolder, 'shot.png');
+  await tab.screenshot({ path: file });
+  return h.readPng(file);
+}
+
+// Where the page's box frame (its grey border, 0x7A7A7A) is on a screenshot:
+// the bounding rectangle of its pixels, or null.
+function boxOnShot(shot) {
+  let left = Infinity, top = Infinity, right = -1, bottom = -1;
+  for (let y = 0; y < shot.height; ++y)
+    for (let x = 0; x < shot.width; ++x) {
+      const [r, g, b] = shot.at(x, y);
+      if (r === 0x7A && g === 0x7A && b === 0x7A) {
+        left = Math.min(left, x); right = Math.max(right, x); top = Math.min(top, y); bottom = Math.max(bottom, y);
+      }
+    }
+  return right < 0 ? null : { x: left, y: top, width: right - left + 1, height: bottom - top + 1 };
+}
+
+// The box on the screenshot is centred on the page (within a pixel, as an odd
+// size leaves it), measured there, not taken from what the page announces.
+async function expectCentred(tab, what, width = W, height = H) {
+  await h.messageBox(tab);
+  let found = null;
+  const start = Date.now();
+  for (;;) {
+    found = boxOnShot(await screenshot(tab));
+    if (found && Math.abs(found.x + found.width / 2 - width / 2) <= 1 &&
+        Math.abs(found.y + found.height / 2 - height / 2) <= 1) return;
+    if (Date.now() - start > 5000) break;
+  }
+  throw new Error(`${what} is not centred on the page: on the screenshot ${found ? JSON.stringify(found) : 'no box frame'}, ` +
+    `expected its centre at (${width / 2}, ${height / 2})`);
+}
+
+// The program's lines on its standard output (the page's console) so far.
+function printed(ctx) { return ctx.log.map((l) => l.trim()); }
+
+async function waitPrinted(ctx, tab, word) {
+  const start = Date.now();
+  while (!printed(ctx).includes(word)) {
+    const code = await tab.evaluate(() => window.korvelExitCode);
+    h.check(code === undefined, `the program ended (exit code ${code}) before printing ${word}`);
+    h.check(Date.now() - start < 10000, `timed out after 10000 ms waiting for the program's ${word} line`);
+    await h.frames(tab, 1);
+  }
+}
+
+// The box program (tests/programs/box.cpp) up to its box, centred on the page.
+async function openBoxProgram(ctx, query = '') {
+  const tab = await ctx.open(`tests/web/pages/contract_box.html${query}`, W, H);
+  await waitPrinted(ctx, tab, 'BOX');
+  return tab;
+}
+
+// After the box: READY printed, the box gone from the page and from the
+// screenshot, and for 30 frames neither a second box nor the program's end.
+async function expectBoxGone(ctx, tab, key) {
+  await waitPrinted(ctx, tab, 'READY');
+  await h.until(tab, 'the box announced gone', () => window.korvelMessageBox === null, 10000);
+  const start = Date.now();
+  while (boxOnShot(await screenshot(tab))) {
+    h.check(Date.now() - start < 5000, `the box is still on the screenshot 5 s after ${key} dismissed it`);
+  }
+  await h.frames(tab, 30);
+  const [box, code] = await tab.evaluate(() => [window.korvelMessageBox,
+    window.korvelExitCode === undefined ? 'running' : window.korvelExitCode]);
+  h.check(box === null, `a second box after ${key} dismissed the first: ${JSON.stringify(box)}`);
+  h.check(code === 'running', `the program ended (exit code ${code}) after ${key} dismissed its box`);
+}
+
+// The contract's keys for a box and the page's names for them.
+const kBoxKeys = { Return: 'Enter', KP_Enter: 'NumpadEnter', space: 'Space', Escape: 'Escape' };
+
+const contractCases = {
+  contract_drawn_main: (ctx) => contractDrawn(ctx, 'calls'),
+  contract_drawn_presenter: (ctx) => contractDrawn(ctx, 'sleep'),
+
+  async contract_escape_box_centred(ctx) {
+    const tab = await ctx.open('demo/korvel-demo.html', W, H);
+    await waitForMovingBalls(tab);
+    await tab.keyboard.press('Escape');
+    await expectCentred(tab, 'the Escape message\'s box');
+    await tab.keyboard.press('Enter');
+    h.check((await h.exitCode(tab)) === 0, 'exit code is not 0');
+  },
+
+  async contract_error_box_centred(ctx) {
+    const tab = await ctx.open('tests/web/pages/contract_pen_first.html', W, H, { noWindow: true });
+    const box = await h.messageBox(tab);
+    h.check(box.kind === 'error', `unexpected box ${JSON.stringify(box)}`);
+    await expectCentred(tab, 'the error box');
+  },
+
+  async contract_error_box_Return(ctx) {
+    const tab = await ctx.open('tests/web/pages/contract_pen_first.html', W, H, { noWindow: true });
+    await h.messageBox(tab);
+    await tab.keyboard.press('Enter');
+    h.check((await h.exitCode(tab)) === 0, 'exit code is not 0');
+  },
+
+  async contract_focus_after_box(ctx) {
+    const tab = await openBoxProgram(ctx);
+    await h.messageBox(tab);
+    await tab.keyboard.press('Enter');
+    await expectBoxGone(ctx, tab, 'Enter');
+    // Typed without choosing an element: the key goes where the focus is,
+    // which must be the page's own again.
+    const focused = await tab.evaluate(() => document.activeElement && document.activeElement.id);
+    h.check(focused === 'korvel-keyboard', `after the box the focus is on "${focused}", not the page's typing element`);
+    await tab.keyboard.press('KeyA');
+    const start = Date.now();
+    let codes;
+    for (;;) {
+      const words = printed(ctx);
+      codes = words.slice(words.indexOf('READY') + 1);
+      if (codes.length) break;
+      h.check(Date.now() - start < 10000, 'the key typed after the box never reached the program');
+      await h.frames(tab, 1);
+    }
+    await h.frames(tab, 10);
+    const words = printed(ctx);
+    codes = words.slice(words.indexOf('READY') + 1);
+    h.check(JSON.stringify(codes) === '["97"]', `the keyboard buffer gained ${JSON.stringify(codes)}, expected [97]`);
+  },
+
+  // The frame the program drew just before its box is on the screenshot while
+  // the box is up: its black band left, right, above and below.
+  async contract_drawn_before_box(ctx) {
+    const tab = await openBoxProgram(ctx, '?at-once');
+    await h.messageBox(tab);
+    const spots = [[20, H / 2], [W - 21, H / 2], [W / 4, 20], [W / 4, H - 21]];
+    const start = Date.now();
+    let missing;
+    for (;;) {
+      const shot = await screenshot(tab);
+      missing = spots.filter(([x, y]) => !isBlack(shot.at(x, y)));
+      if (!missing.length && isWhite(shot.at(100, 100))) break;
+      h.check(Date.now() - start < 5000,
+        `the picture drawn before the box is not on the screenshot while the box is up: ` +
+        `no black band at ${JSON.stringify(missing)}, (100, 100) ${shot.at(100, 100)}`);
+    }
+    h.check((await tab.evaluate(() => window.korvelMessageBox)) !== null, 'the box went by itself');
+  },
+};
+for (const [name, key] of Object.entries(kBoxKeys)) {
+  // A MessageDlg box centred on the page, dismissed by the key; the program
+  // goes on without a second box.
+  contractCases[`contract_box_${name}`] = async (ctx) => {
+    const tab = await openBoxProgram(ctx);
+    await expectCentred(tab, 'the MessageDlg box');
+    await tab.keyboard.press(key);
+    await expectBoxGone(ctx, tab, key);
+  };
+}
+Object.assign(cases, contractCases);
+
 const name = process.argv[2];
 if (!cases[name]) {
   console.error(`usage: node run.cjs CASE (one of: ${Object.keys(cases).join(', ')})`);
