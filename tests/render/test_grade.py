@@ -198,8 +198,8 @@ with tempfile.TemporaryDirectory(prefix="korvel-grade-") as tmp:
     # The shared precompiled header is taken only where it is the source's own
     # first lines.
     loader = importlib.machinery.SourceFileLoader("korvel_grade", str(grade))
-    spec = importlib.util.spec_from_loader("korvel_grade", loader)
-    module = importlib.util.module_from_spec(spec)
+    found = importlib.util.spec_from_loader("korvel_grade", loader)
+    module = importlib.util.module_from_spec(found)
     loader.exec_module(module)
     lead_cases = [
         ('#include "mKorvel.h"\nint main() {}\n', '#include "mKorvel.h"\n'),
