@@ -47,6 +47,22 @@ class HelperOutput {
   virtual void StopExposes() {}
 };
 
+// The window's own output (which the backend keeps), lent to the presenter:
+// when the presenter drops it, the exposes it watched stop.
+class BorrowedOutput final : public HelperOutput {
+ public:
+  explicit BorrowedOutput(HelperOutput& output) : output_(output) {}
+  ~BorrowedOutput() override { output_.StopExposes(); }
+  bool Put(const Bitmap& picture, const TRect& part) override { return output_.Put(picture, part); }
+  void WatchExposes(Exposed exposed, void* context) override {
+    output_.WatchExposes(exposed, context);
+  }
+  void StopExposes() override { output_.StopExposes(); }
+
+ private:
+  HelperOutput& output_;
+};
+
 // Called when the connection to the display breaks; does not return.
 using DisplayLost = int (*)(void*);
 

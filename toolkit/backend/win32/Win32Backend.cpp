@@ -27,21 +27,6 @@ namespace tk::backend {
 
 namespace {
 
-// The presenter's output, borrowed from the window's own (the backend keeps it).
-class Borrowed final : public HelperOutput {
- public:
-  explicit Borrowed(HelperOutput& output) : output_(output) {}
-  ~Borrowed() override { output_.StopExposes(); }
-  bool Put(const Bitmap& picture, const TRect& part) override { return output_.Put(picture, part); }
-  void WatchExposes(Exposed exposed, void* context) override {
-    output_.WatchExposes(exposed, context);
-  }
-  void StopExposes() override { output_.StopExposes(); }
-
- private:
-  HelperOutput& output_;
-};
-
 class Win32 final : public Backend {
  public:
   bool Serves(const char* driver) const override { return std::strcmp(driver, "windows") == 0; }
@@ -57,7 +42,7 @@ class Win32 final : public Backend {
   std::unique_ptr<HelperOutput> StartHelperOutput(sdl::Window&, SDL_Window* window) override {
     HelperOutput* output = OutputOf(window);
     if (output == nullptr) return nullptr;
-    return std::make_unique<Borrowed>(*output);
+    return std::make_unique<BorrowedOutput>(*output);
   }
   void WindowGone(SDL_Window* window) override {
     std::erase_if(outputs_, [window](const auto& entry) { return entry.first == window; });

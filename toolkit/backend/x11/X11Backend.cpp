@@ -104,21 +104,6 @@ std::string MissingScreen(const Xlib& x, const std::string& display) {
   return why;
 }
 
-// The presenter's output, borrowed from the window's own (the backend keeps it).
-class Borrowed final : public HelperOutput {
- public:
-  explicit Borrowed(HelperOutput& output) : output_(output) {}
-  ~Borrowed() override { output_.StopExposes(); }
-  bool Put(const Bitmap& picture, const TRect& part) override { return output_.Put(picture, part); }
-  void WatchExposes(Exposed exposed, void* context) override {
-    output_.WatchExposes(exposed, context);
-  }
-  void StopExposes() override { output_.StopExposes(); }
-
- private:
-  HelperOutput& output_;
-};
-
 class X11 final : public Backend {
  public:
   bool Serves(const char* driver) const override { return std::strcmp(driver, "x11") == 0; }
@@ -244,7 +229,7 @@ class X11 final : public Backend {
   std::unique_ptr<HelperOutput> StartHelperOutput(sdl::Window&, SDL_Window* window) override {
     HelperOutput* output = OutputOf(window);
     if (output == nullptr) return nullptr;
-    return std::make_unique<Borrowed>(*output);
+    return std::make_unique<BorrowedOutput>(*output);
   }
   void WindowGone(SDL_Window* window) override {
     std::erase_if(outputs_, [window](const auto& entry) { return entry.first == window; });
