@@ -86,9 +86,6 @@ CANNOT = {
 # (case, backend) -> a fault of the program that the case shows, not yet fixed:
 # skipped with the reason, run with KORVEL_CONTRACT_KNOWN_FAULTS=1.
 KNOWN_FAULTS = {
-    ("error_box_Return", "wine"):
-        "a known fault, to be fixed: under Wine the error box of a program without a "
-        "window, focused by the window manager, takes no keys (a click on OK ends it)",
     ("error_box_centred", "web"):
         "a known fault, to be fixed: on a page the error box of a program without a "
         "window is announced centred but never shown (the canvas keeps its default "

@@ -490,29 +490,37 @@ def case_hugeresize(s):
     s.expect_exit(0)
 
 
-@case("penfirst", program="korvel-prog-pen-first", wait_window=False)
-def case_penfirst(s):
+def make_penfirst_case(key):
     # The refusal of a pen made before the screen: a box captioned "Fehler" with
-    # its icon and its text, above no main window; confirming it ends the program.
-    s.box_title = "Fehler"
-    box = s.wait_box()
+    # its icon and its text, above no main window; confirming it (any of the keys
+    # that dismiss a box) ends the program.
+    @case("penfirst" if key == "Return" else f"penfirst_{key}",
+          program="korvel-prog-pen-first", wait_window=False)
+    def case_penfirst(s):
+        s.box_title = "Fehler"
+        box = s.wait_box()
 
-    def unreadable():
-        face, ink, where = box_face(s, box)
-        if any(abs(c - f) > FACE_TOLERANCE for c, f in zip(face, BOX_FACE)):
-            return f"the box ({where}) shows mostly {face}, not its face"
-        if ink < 300:
-            return f"the box ({where}) shows {ink} text pixels: its text is missing"
-        icon = s.screenshot().crop(where.x, where.y, where.width, where.height).positions(ICON_RED)
-        if len(icon) < 200:
-            return f"the box ({where}) shows {len(icon)} pixels of the error icon's red"
-        return None
+        def unreadable():
+            face, ink, where = box_face(s, box)
+            if any(abs(c - f) > FACE_TOLERANCE for c, f in zip(face, BOX_FACE)):
+                return f"the box ({where}) shows mostly {face}, not its face"
+            if ink < 300:
+                return f"the box ({where}) shows {ink} text pixels: its text is missing"
+            shot = s.screenshot().crop(where.x, where.y, where.width, where.height)
+            icon = shot.positions(ICON_RED)
+            if len(icon) < 200:
+                return f"the box ({where}) shows {len(icon)} pixels of the error icon's red"
+            return None
 
-    settle("the error box with its icon and text", unreadable, STEP_WAIT)
-    if s.windows(MAIN_TITLE):
-        raise Failure("a main window opened, though the program made no screen")
-    s.key(box, "Return")
-    s.expect_exit(0)
+        settle("the error box with its icon and text", unreadable, STEP_WAIT)
+        if s.windows(MAIN_TITLE):
+            raise Failure("a main window opened, though the program made no screen")
+        s.key(box, key)
+        s.expect_exit(0)
+
+
+for _key in ("Return", "KP_Enter", "space", "Escape"):
+    make_penfirst_case(_key)
 
 
 # -- screens of other depths ------------------------------------------------------

@@ -153,9 +153,17 @@ void RunMessageBox(const BoxRequest& request) {
   const Bitmap& bmp = box.Picture;
   const int x = request.X ? *request.X : static_cast<int>(SDL_WINDOWPOS_CENTERED);
   const int y = request.Y ? *request.Y : static_cast<int>(SDL_WINDOWPOS_CENTERED);
-  SDL_Window* win =
-      backend::Current().CreateWindow(cp1252::ToUtf8(request.Caption).c_str(), x, y, bmp.Width(),
-                                      bmp.Height(), SDL_WINDOW_HIDDEN | SDL_WINDOW_SKIP_TASKBAR);
+  // A box of a program without a main window is the program's only window: it
+  // goes in the taskbar like one. A window that skips the taskbar gets no focus
+  // when it appears (openbox focuses no new window that skips the taskbar; on
+  // Windows SDL gives it a hidden owner, and it has no taskbar button). It then
+  // takes keys only once the window manager activates it later, and under Wine
+  // that moves the X focus only when the box's pump hands the activation on to
+  // Wine: keys typed in between reach no window of the program and are lost. A
+  // box of a main window stays out of the taskbar: it belongs to that window.
+  const Uint32 flags = SDL_WINDOW_HIDDEN | (main != nullptr ? SDL_WINDOW_SKIP_TASKBAR : 0);
+  SDL_Window* win = backend::Current().CreateWindow(cp1252::ToUtf8(request.Caption).c_str(), x, y,
+                                                    bmp.Width(), bmp.Height(), flags);
   if (win == nullptr) {
     std::fprintf(stderr, "korvel: cannot show a message box (%s): %s\n", SDL_GetError(),
                  request.Text.c_str());
