@@ -154,13 +154,14 @@ void RunMessageBox(const BoxRequest& request) {
   const int x = request.X ? *request.X : static_cast<int>(SDL_WINDOWPOS_CENTERED);
   const int y = request.Y ? *request.Y : static_cast<int>(SDL_WINDOWPOS_CENTERED);
   // A box of a program without a main window is the program's only window: it
-  // goes in the taskbar like one. A window that skips the taskbar gets no focus
-  // when it appears (openbox focuses no new window that skips the taskbar; on
-  // Windows SDL gives it a hidden owner, and it has no taskbar button). It then
-  // takes keys only once the window manager activates it later, and under Wine
-  // that moves the X focus only when the box's pump hands the activation on to
-  // Wine: keys typed in between reach no window of the program and are lost. A
-  // box of a main window stays out of the taskbar: it belongs to that window.
+  // goes in the taskbar like one. A new window that skips the taskbar gets no
+  // focus from the window manager (openbox, for one), and under Wine the box's
+  // own raise does not reach the window manager: the box then takes keys only
+  // once the window manager activates it later, and that moves the X focus only
+  // when the box's pump hands the activation on to Wine. Keys typed in between
+  // reach no window of the program and are lost. (On Windows SDL gives a window
+  // that skips the taskbar a hidden owner: no taskbar button either.) A box of a
+  // main window stays out of the taskbar: it belongs to that window.
   const Uint32 flags = SDL_WINDOW_HIDDEN | (main != nullptr ? SDL_WINDOW_SKIP_TASKBAR : 0);
   SDL_Window* win = backend::Current().CreateWindow(cp1252::ToUtf8(request.Caption).c_str(), x, y,
                                                     bmp.Width(), bmp.Height(), flags);
