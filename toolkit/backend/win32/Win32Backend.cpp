@@ -9,10 +9,10 @@
 #include <cstring>
 #include <memory>
 #include <utility>
-#include <vector>
 
 #include "toolkit/backend/Backend.h"
 #include "toolkit/backend/PumpTiming.h"
+#include "toolkit/backend/WindowOutputs.h"
 #include "toolkit/backend/sdl/Events.h"
 #include "toolkit/backend/sdl/Window.h"
 #include "toolkit/backend/win32/Win32Output.h"
@@ -27,27 +27,9 @@ namespace tk::backend {
 
 namespace {
 
-class Win32 final : public Backend {
+class Win32 final : public WindowOutputs {
  public:
   bool Serves(const char* driver) const override { return std::strcmp(driver, "windows") == 0; }
-
-  // One present path for both threads: the window's Win32Output. SDL's window
-  // surface only for a window without a handle.
-  bool Present(SDL_Window* window, const Bitmap& picture, const TRect& part) override {
-    HelperOutput* output = OutputOf(window);
-    if (output == nullptr) return Backend::Present(window, picture, part);
-    const TRect r = part.Intersected(picture.Bounds());
-    return r.Empty() || sdl::PutFromProgram(*output, picture, r);
-  }
-  std::unique_ptr<HelperOutput> StartHelperOutput(sdl::Window&, SDL_Window* window) override {
-    HelperOutput* output = OutputOf(window);
-    if (output == nullptr) return nullptr;
-    return std::make_unique<BorrowedOutput>(*output);
-  }
-  void WindowGone(SDL_Window* window) override {
-    std::erase_if(outputs_, [window](const auto& entry) { return entry.first == window; });
-  }
-  void Closing() override { outputs_.clear(); }
 
   // SDL's pass over the thread's queue, when PumpTiming's QueueGate says.
   bool PassDue(const timespec& now, bool ask) override {
@@ -135,21 +117,15 @@ class Win32 final : public Backend {
     std::exit(1);
   }
 
-  SDL_Window* known_ = nullptr;
-  HWND hwnd_ = nullptr;
-  // The window's output, made at its first present (or null, once).
-  HelperOutput* OutputOf(SDL_Window* window) {
-    for (const auto& [w, output] : outputs_) {
-      if (w == window) return output.get();
-    }
-    outputs_.emplace_back(window, sdl::StartWin32Output(window));
-    return outputs_.back().second.get();
+  // One present path for both threads: the window's Win32Output. SDL's window
+  // surface only for a window without a handle.
+  std::unique_ptr<WindowOutput> MakeOutput(SDL_Window* window) override {
+    return sdl::StartWin32Output(window);
   }
 
+  SDL_Window* known_ = nullptr;
+  HWND hwnd_ = nullptr;
   QueueGate gate_;
-  // Made and dropped by the program's thread only, before the window's
-  // presenter starts and after it has ended.
-  std::vector<std::pair<SDL_Window*, std::unique_ptr<HelperOutput>>> outputs_;
 };
 
 }  // namespace
