@@ -216,7 +216,7 @@ class Web final : public Backend {
     return true;
   }
   // A program waiting for input goes on now.
-  void EventQueued() override { sdl::web::WakeUp(); }
+  void EventQueued(const SDL_Event&) override { sdl::web::WakeUp(); }
 
  private:
   std::int32_t largestW_ = 0, largestH_ = 0;
