@@ -89,13 +89,6 @@ KNOWN_FAULTS = {
     ("error_box_Return", "wine"):
         "a known fault, to be fixed: under Wine the error box of a program without a "
         "window, focused by the window manager, takes no keys (a click on OK ends it)",
-    ("error_box_centred", "web"):
-        "a known fault, to be fixed: on a page the error box of a program without a "
-        "window is announced centred but never shown (the canvas keeps its default "
-        "300 x 150 and the page shows black)",
-    ("error_box_Return", "web"):
-        "a known fault, to be fixed: on a page the error box of a program without a "
-        "window takes no keys (the page's typing element is not focused, the box stays)",
 }
 CASES = ["drawn_main", "drawn_presenter", "escape_box_centred", "error_box_centred",
          "error_box_Return"] + \
