@@ -85,15 +85,7 @@ CANNOT = {
 }
 # (case, backend) -> a fault of the program that the case shows, not yet fixed:
 # skipped with the reason, run with KORVEL_CONTRACT_KNOWN_FAULTS=1.
-KNOWN_FAULTS = {
-    ("error_box_centred", "web"):
-        "a known fault, to be fixed: on a page the error box of a program without a "
-        "window is announced centred but never shown (the canvas keeps its default "
-        "300 x 150 and the page shows black)",
-    ("error_box_Return", "web"):
-        "a known fault, to be fixed: on a page the error box of a program without a "
-        "window takes no keys (the page's typing element is not focused, the box stays)",
-}
+KNOWN_FAULTS = {}
 CASES = ["drawn_main", "drawn_presenter", "escape_box_centred", "error_box_centred",
          "error_box_Return"] + \
     [f"box_{key}" for key in BOX_KEYS] + \

@@ -490,6 +490,41 @@ def case_hugeresize(s):
     s.expect_exit(0)
 
 
+@case("clickafterhuge")
+def case_clickafterhuge(s):
+    # The window made huge and then 800 x 600 again while the pointer rests on
+    # it: the window moves and changes size under a pointer that does not move.
+    # The first double-click afterwards, with no motion before it, is a
+    # double-click in the window and brings up "Beenden". Under Wine the window
+    # is made 32767 x 32767, the largest an X window can be (Wine keeps the
+    # Windows window at the screen's size meanwhile); on X11 6000 x 6000, since
+    # there the picture grows with the window (hugeresize has the largest).
+    size = 32767 if s.wine else 6000
+    check_maximised(s, s.main)
+    s.x(["xdotool", "mousemove", "400", "400"])
+    s.x(["wmctrl", "-i", "-r", s.main.id, "-b", "remove,maximized_vert,maximized_horz"])
+    s.x(["xdotool", "windowsize", s.main.id, str(size), str(size)])
+    settle("the window made huge",
+           lambda: None if s.geometry(s.main).width > size // 2 else f"it is {s.geometry(s.main)}",
+           STEP_WAIT)
+    s.expect_running(1.0)
+    s.x(["xdotool", "windowsize", s.main.id, "800", "600"])
+    s.x(["xdotool", "windowmove", s.main.id, "100", "100"])
+
+    def back():
+        g = s.geometry(s.main)
+        return None if (g.width, g.height) == (800, 600) and g.x < 400 < g.x + 800 \
+            and g.y < 400 < g.y + 600 else f"it is {g}"
+
+    settle("the window 800 x 600 under the pointer", back, STEP_WAIT)
+    s.expect_running(1.0)
+    s.note("double-click button 1 where the pointer rests")
+    s.x(["xdotool", "click", "--repeat", "2", "--delay", "80", "1"])
+    box = s.wait_box()
+    s.key(box, "Return")
+    s.expect_exit(0)
+
+
 def make_penfirst_case(key):
     # The refusal of a pen made before the screen: a box captioned "Fehler" with
     # its icon and its text, above no main window; confirming it (any of the keys

@@ -963,6 +963,123 @@ for (const [name, key] of Object.entries(kBoxKeys)) {
 }
 Object.assign(cases, contractCases);
 
+// The error box of a program without a window (tests/programs/pen_first.cpp):
+// on the screenshot its face, its error icon and its text, on the empty page.
+const kBoxFace = [0xF0, 0xF0, 0xF0], kIconRed = [0xE8, 0x11, 0x23];
+const kCaptionBar = 1 + 22; // the frame's top line and the title bar, above the box's body
+function errorBoxUnreadable(shot, found, width, height) {
+  const same = (c, want) => c.every((v, i) => Math.abs(v - want[i]) <= 8);
+  let face = 0, red = 0, ink = 0, all = 0;
+  for (let y = found.y + kCaptionBar; y < found.y + found.height - 1; ++y)
+    for (let x = found.x + 1; x < found.x + found.width - 1; ++x) {
+      const c = shot.at(x, y);
+      ++all;
+      if (same(c, kBoxFace)) ++face;
+      else if (same(c, kIconRed)) ++red;
+      else if (isBlack(c)) ++ink;
+    }
+  if (face * 2 < all) return `the box's body shows its face in only ${face} of ${all} pixels`;
+  if (red < 200) return `the box shows ${red} pixels of the error icon's red`;
+  if (ink < 300) return `the box shows ${ink} text pixels: its text is missing`;
+  const outside = [[2, 2], [width - 3, 2], [2, height - 3], [width - 3, height - 3]]
+    .filter(([x, y]) => !isWhite(shot.at(x, y)));
+  if (outside.length) return `the page around the box is not white at ${JSON.stringify(outside)}`;
+  return null;
+}
+
+// How a box is dismissed: each of the contract's keys, a click on OK and one
+// on the close button.
+const kErrorBoxDismissals = [
+  ...Object.values(kBoxKeys).map((key) => [key, (tab) => tab.keyboard.press(key)]),
+  ['a click on OK', (tab, box) => h.clickVisible(tab, box.ok, W, H)],
+  ['a click on the close button', (tab, box) => h.clickVisible(tab, box.close, W, H)],
+];
+
+Object.assign(cases, {
+  // A program that makes a pen before any window: its error box is on the
+  // canvas, readable and centred on the page (also once the page changes
+  // size); a key that does not dismiss it leaves it up; each way of
+  // dismissing it ends the program with exit code 0, the box gone.
+  async error_box(ctx) {
+    const page = 'tests/web/pages/contract_pen_first.html';
+    for (const [how, dismiss] of kErrorBoxDismissals) {
+      const tab = await ctx.open(page, W, H, { noWindow: true });
+      const box = await h.messageBox(tab);
+      h.check(box.kind === 'error' && box.caption === 'Fehler' && box.text.length > 0,
+        `unexpected box ${JSON.stringify(box)}`);
+      if (how === 'Enter') {
+        await expectCentred(tab, 'the error box');
+        const start = Date.now();
+        for (;;) {
+          const shot = await screenshot(tab);
+          const found = boxOnShot(shot);
+          const problem = found ? errorBoxUnreadable(shot, found, W, H) : 'no box frame on the screenshot';
+          if (!problem) break;
+          h.check(Date.now() - start < 5000, problem);
+        }
+        await tab.setViewport({ width: 800, height: 600 });
+        await expectCentred(tab, 'the error box on the smaller page', 800, 600);
+        await tab.setViewport({ width: W, height: H });
+        await expectCentred(tab, 'the error box on the page of its first size');
+      }
+      await tab.keyboard.press('KeyA');
+      await h.frames(tab, 5);
+      h.check((await tab.evaluate(() => window.korvelExitCode)) === undefined, `${how}: the program ended before its box was dismissed`);
+      h.check((await tab.evaluate(() => window.korvelMessageBox)) !== null, `${how}: the box went at the key A`);
+      const up = await tab.evaluate(() => window.korvelMessageBox);
+      await dismiss(tab, up);
+      h.check((await h.exitCode(tab)) === 0, `${how}: exit code is not 0`);
+      h.check((await tab.evaluate(() => window.korvelMessageBox)) === null, `${how}: the box is still announced`);
+      // The empty page again where the box was, and around it (the status line
+      // at the top aside).
+      const after = await screenshot(tab);
+      let left = 0;
+      for (let y = up.y; y < up.y + up.height; ++y)
+        for (let x = up.x; x < up.x + up.width; ++x) if (!isWhite(after.at(x, y))) ++left;
+      h.check(!left, `${how}: ${left} pixels of the box are still on the page after the program ended`);
+      const dark = [[2, H - 3], [W - 3, H - 3]].filter(([x, y]) => !isWhite(after.at(x, y)));
+      h.check(!dark.length, `${how}: after the box the page is not white at ${JSON.stringify(dark)}`);
+      await tab.close();
+    }
+  },
+
+  // A box before any window, then the window (tests/web/programs/
+  // box_before_window.cpp): the window takes the canvas again, on the page and
+  // with the keys; the key that dismissed the box is not the window's.
+  async box_before_window(ctx) {
+    const tab = await ctx.open('tests/web/pages/box_before_window.html', W, H, { noWindow: true });
+    await expectCentred(tab, 'the box before the window');
+    await tab.keyboard.press('Enter');
+    await waitPrinted(ctx, tab, 'READY');
+    await h.until(tab, 'the window on the canvas', (w, hh) => {
+      const c = document.getElementById('canvas');
+      return c.width === w && c.height === hh && getComputedStyle(c).display !== 'none' &&
+        !window.korvelMessageBox;
+    }, 10000, W, H);
+    const start = Date.now();
+    for (;;) {
+      const shot = await screenshot(tab);
+      if (isBlack(shot.at(150, 150)) && isWhite(shot.at(300, 300))) break;
+      h.check(Date.now() - start < 5000,
+        `the window's square is not on the page: (150, 150) ${shot.at(150, 150)}, (300, 300) ${shot.at(300, 300)}`);
+    }
+    await tab.keyboard.press('KeyA');
+    const codes = () => { const w = printed(ctx); return w.slice(w.indexOf('READY') + 1); };
+    const typed = Date.now();
+    while (!codes().length) {
+      h.check(Date.now() - typed < 10000, 'the key typed in the window never reached the program');
+      await h.frames(tab, 1);
+    }
+    await h.frames(tab, 10);
+    h.check(JSON.stringify(codes()) === '["97"]', `the keyboard buffer gained ${JSON.stringify(codes())}, expected [97]`);
+    await h.doubleClick(tab, 500, 400);
+    const beenden = await h.messageBox(tab);
+    h.check(beenden.text === 'Beenden', `unexpected box ${JSON.stringify(beenden)}`);
+    await tab.keyboard.press('Enter');
+    h.check((await h.exitCode(tab)) === 0, 'exit code is not 0');
+  },
+});
+
 const name = process.argv[2];
 if (!cases[name]) {
   console.error(`usage: node run.cjs CASE (one of: ${Object.keys(cases).join(', ')})`);

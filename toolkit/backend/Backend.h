@@ -19,6 +19,7 @@
 #include "toolkit/Bitmap.h"
 
 struct SDL_Window;
+union SDL_Event;
 
 namespace tk::sdl {
 class Window;
@@ -146,8 +147,9 @@ class Backend {
   virtual bool WaitForInput(std::int64_t timeoutNs);
   virtual bool LooksBeforeWait() const { return true; }
   virtual void WaitHandled() {}
-  // Something entered SDL's queue (called from SDL's event watch).
-  virtual void EventQueued() {}
+  // `e` is entering SDL's queue (called from SDL's event watch, on the thread
+  // that pumps).
+  virtual void EventQueued(const SDL_Event& /*e*/) {}
 };
 
 // The backend of the running display; the SDL fallback until the video system

@@ -38,9 +38,9 @@ std::uint32_t g_idleQueries = 0;
 std::uint64_t g_lastQueryPump = 0;
 std::function<void(std::int64_t)>* g_idleWaitHook = nullptr;
 
-int WatchQueue(void*, SDL_Event*) {
+int WatchQueue(void*, SDL_Event* e) {
   PumpGate::queued.store(true, std::memory_order_relaxed);
-  backend::Current().EventQueued();  // a program waiting for input goes on now
+  backend::Current().EventQueued(*e);  // a program waiting for input goes on now
   return 1;
 }
 

@@ -49,6 +49,7 @@ EM_JS(void, korvel_fit_canvas, (int w, int h), {
   if (!c) return;
   var ratio = window.devicePixelRatio || 1;
   var block = Math.max(1, Math.round(ratio));
+  c.style.display = 'block';  // (a window gone before may have hidden it)
   c.style.width = (w * block / ratio) + 'px';
   c.style.height = (h * block / ratio) + 'px';
   c.style.imageRendering = 'pixelated';
@@ -229,6 +230,21 @@ EM_JS(void, korvel_put, (int layer, const void* pixels, int stride, int rows, in
     }
   }
   k.ctx.putImageData(l.image, dx, dy, x, y, w, h);
+});
+
+// The canvas's 2D context is the one korvel_put made, or made here with the
+// same attributes (a canvas has one context: the first request's).
+EM_JS(void, korvel_fill, (int rgb), {
+  var canvas = Module['canvas'];
+  if (!canvas) return;
+  var ctx = canvas.getContext('2d', { alpha: false });
+  ctx.fillStyle = '#' + (0x1000000 + (rgb & 0xFFFFFF)).toString(16).slice(1);
+  ctx.fillRect(0, 0, canvas.width, canvas.height);
+});
+
+EM_JS(void, korvel_hide_canvas, (), {
+  var c = Module['canvas'];
+  if (c) c.style.display = 'none';
 });
 
 EM_JS(void, korvel_announce_box, (int open, const char* text, const char* caption, int error,
@@ -455,6 +471,10 @@ void Put(int layer, const Bitmap& pic, const TRect& part, std::int32_t x, std::i
   korvel_put(layer, pic.Row(0), pic.Width(), pic.Height(), r.Left, r.Top, r.Right - r.Left,
              r.Bottom - r.Top, x, y);
 }
+
+void Fill(std::uint32_t rgb) { korvel_fill(static_cast<int>(rgb)); }
+
+void HideCanvas() { korvel_hide_canvas(); }
 
 void AnnounceBox(bool open, const BoxInfo& i) {
   const int rects[12] = {

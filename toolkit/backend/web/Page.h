@@ -69,6 +69,14 @@ void ShowBeforeBlocking();
 // browser-side copy, so a present converts only the pixels that changed.
 void Put(int layer, const Bitmap& pic, const TRect& part, std::int32_t x, std::int32_t y);
 
+// Fills the whole canvas with one colour (0x00RRGGBB).
+void Fill(std::uint32_t rgb);
+
+// Takes the canvas out of the page's view (the page shows its own background)
+// until a window takes it again (AttachCanvas): after a window that leaves no
+// picture behind.
+void HideCanvas();
+
 // Describes the open message box to the page's scripts (window.korvelMessageBox:
 // its text, caption, kind and where it, its OK button and its close button are
 // on the canvas), or

@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -27,6 +28,9 @@ namespace {
 constexpr int kCaptionH = 22;
 constexpr std::uint32_t kFrame = 0x7A7A7A;
 constexpr std::uint32_t kCaptionFace = 0xFFFFFF;
+// Behind the box of a program without a window: the page's own background
+// (cmake/korvel-page.html), as the page shows where no window is.
+constexpr std::uint32_t kPageFace = 0xFFFFFF;
 
 struct PageBox {
   Bitmap Art;
@@ -72,7 +76,11 @@ bool RunPageBox(const sdl::BoxRequest& request, const sdl::BoxPicture& painted, 
     sdl::web::ViewportSize(vw, vh);
     x = request.X ? *request.X : (vw - box.Art.Width()) / 2;
     y = request.Y ? *request.Y : (vh - box.Art.Height()) / 2;
-    if (main != nullptr) main->Present(true);
+    if (main != nullptr) {
+      main->Present(true);
+    } else {
+      sdl::web::Fill(kPageFace);  // no picture behind the box: the empty page
+    }
     sdl::web::Put(1, box.Art, box.Art.Bounds(), x, y);
     const TRect& b = box.Button;
     const TRect& c = box.Close;
@@ -168,7 +176,25 @@ class Web final : public Backend {
 
   bool RunBox(const sdl::BoxRequest& request, const sdl::BoxPicture& box,
               sdl::Window* main) override {
-    return RunPageBox(request, box, main);
+    if (main != nullptr) return RunPageBox(request, box, main);
+    // A box before any window (or after the last): the canvas has no size and
+    // SDL listens to no keys or clicks until a window is made. While the box is
+    // up the canvas is a window of its own, filling the viewport and with the
+    // page's typing element focused, as the form's window would be; it goes
+    // with the box, and SDL empties the canvas then.
+    SDL_Window* canvas = CreateWindow(
+        cp1252::ToUtf8(request.Caption).c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+        box.Picture.Width(), box.Picture.Height(), SDL_WINDOW_RESIZABLE);
+    if (canvas == nullptr) {
+      std::fprintf(stderr, "korvel: cannot show a message box (%s): %s\n", SDL_GetError(),
+                   request.Text.c_str());
+      return true;
+    }
+    RunPageBox(request, box, nullptr);
+    sdl::web::DetachCanvas();
+    sdl::DestroyWindow(canvas);  // what is left of its events, the pump passes over
+    sdl::web::HideCanvas();      // the empty page again, not an empty canvas over it
+    return true;
   }
 
   // In a page the browser puts events into SDL's queue from its own handlers,
@@ -190,7 +216,7 @@ class Web final : public Backend {
     return true;
   }
   // A program waiting for input goes on now.
-  void EventQueued() override { sdl::web::WakeUp(); }
+  void EventQueued(const SDL_Event&) override { sdl::web::WakeUp(); }
 
  private:
   std::int32_t largestW_ = 0, largestH_ = 0;

@@ -9,10 +9,10 @@
 #include <cstring>
 #include <memory>
 #include <utility>
-#include <vector>
 
 #include "toolkit/backend/Backend.h"
 #include "toolkit/backend/PumpTiming.h"
+#include "toolkit/backend/WindowOutputs.h"
 #include "toolkit/backend/sdl/Events.h"
 #include "toolkit/backend/sdl/Window.h"
 #include "toolkit/backend/win32/Win32Output.h"
@@ -27,27 +27,9 @@ namespace tk::backend {
 
 namespace {
 
-class Win32 final : public Backend {
+class Win32 final : public WindowOutputs {
  public:
   bool Serves(const char* driver) const override { return std::strcmp(driver, "windows") == 0; }
-
-  // One present path for both threads: the window's Win32Output. SDL's window
-  // surface only for a window without a handle.
-  bool Present(SDL_Window* window, const Bitmap& picture, const TRect& part) override {
-    HelperOutput* output = OutputOf(window);
-    if (output == nullptr) return Backend::Present(window, picture, part);
-    const TRect r = part.Intersected(picture.Bounds());
-    return r.Empty() || sdl::PutFromProgram(*output, picture, r);
-  }
-  std::unique_ptr<HelperOutput> StartHelperOutput(sdl::Window&, SDL_Window* window) override {
-    HelperOutput* output = OutputOf(window);
-    if (output == nullptr) return nullptr;
-    return std::make_unique<BorrowedOutput>(*output);
-  }
-  void WindowGone(SDL_Window* window) override {
-    std::erase_if(outputs_, [window](const auto& entry) { return entry.first == window; });
-  }
-  void Closing() override { outputs_.clear(); }
 
   // SDL's pass over the thread's queue, when PumpTiming's QueueGate says.
   bool PassDue(const timespec& now, bool ask) override {
@@ -70,7 +52,48 @@ class Win32 final : public Backend {
   bool LooksBeforeWait() const override { return false; }
   void WaitHandled() override { gate_.WaitHandled(); }
 
+  // A window moved or resized under a pointer that stays where it is: Windows
+  // then sends the window a mouse move at the pointer's new place in it; Wine
+  // does not (a window the window manager resizes or moves). SDL would then
+  // keep the pointer's old place, and the next click would come at that place
+  // or, when it lies outside the window now, with no window at all: a click the
+  // form never hears of, and a double-click counted as two single clicks. The
+  // move is sent here where it is missing; where Windows sent its own, SDL sees
+  // one at the place it knows and passes nothing on.
+  void EventQueued(const SDL_Event& e) override {
+    if (e.type != SDL_WINDOWEVENT) return;
+    if (e.window.event != SDL_WINDOWEVENT_MOVED && e.window.event != SDL_WINDOWEVENT_SIZE_CHANGED)
+      return;
+    SDL_Window* window = SDL_GetWindowFromID(e.window.windowID);
+    if (window == nullptr) return;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_WINDOWS)
+      return;
+    PostPointerMove(info.info.win.window);
+  }
+
  private:
+  // Posts the window a mouse move at the pointer's place in its client area,
+  // if the pointer is over that area.
+  static void PostPointerMove(HWND hwnd) {
+    POINT screen{};
+    if (GetCursorPos(&screen) == 0 || WindowFromPoint(screen) != hwnd) return;
+    POINT at = screen;
+    RECT client{};
+    if (ScreenToClient(hwnd, &at) == 0 || GetClientRect(hwnd, &client) == 0 ||
+        PtInRect(&client, at) == 0)
+      return;
+    WPARAM buttons = 0;
+    if (GetKeyState(VK_LBUTTON) < 0) buttons |= MK_LBUTTON;
+    if (GetKeyState(VK_RBUTTON) < 0) buttons |= MK_RBUTTON;
+    if (GetKeyState(VK_MBUTTON) < 0) buttons |= MK_MBUTTON;
+    if (GetKeyState(VK_SHIFT) < 0) buttons |= MK_SHIFT;
+    if (GetKeyState(VK_CONTROL) < 0) buttons |= MK_CONTROL;
+    PostMessageW(hwnd, WM_MOUSEMOVE, buttons,
+                 MAKELPARAM(static_cast<WORD>(at.x), static_cast<WORD>(at.y)));
+  }
+
   // A window belongs to the thread that made it, and Windows destroys it when
   // that thread ends: a screen made in a thread that has ended has no window any
   // more, and no input would ever come. That ends the program with the reason
@@ -94,21 +117,15 @@ class Win32 final : public Backend {
     std::exit(1);
   }
 
-  SDL_Window* known_ = nullptr;
-  HWND hwnd_ = nullptr;
-  // The window's output, made at its first present (or null, once).
-  HelperOutput* OutputOf(SDL_Window* window) {
-    for (const auto& [w, output] : outputs_) {
-      if (w == window) return output.get();
-    }
-    outputs_.emplace_back(window, sdl::StartWin32Output(window));
-    return outputs_.back().second.get();
+  // One present path for both threads: the window's Win32Output. SDL's window
+  // surface only for a window without a handle.
+  std::unique_ptr<WindowOutput> MakeOutput(SDL_Window* window) override {
+    return sdl::StartWin32Output(window);
   }
 
+  SDL_Window* known_ = nullptr;
+  HWND hwnd_ = nullptr;
   QueueGate gate_;
-  // Made and dropped by the program's thread only, before the window's
-  // presenter starts and after it has ended.
-  std::vector<std::pair<SDL_Window*, std::unique_ptr<HelperOutput>>> outputs_;
 };
 
 }  // namespace

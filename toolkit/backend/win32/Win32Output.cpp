@@ -21,7 +21,7 @@ bool UnderWine() {
   return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
 }
 
-class Win32Output final : public backend::HelperOutput {
+class Win32Output final : public backend::WindowOutput {
  public:
   explicit Win32Output(HWND window) : window_(window) {}
   ~Win32Output() override { StopExposes(); }
@@ -56,6 +56,9 @@ class Win32Output final : public backend::HelperOutput {
 
   bool Put(const Bitmap& picture, const TRect& part) override {
     return PutFrom(picture, part, true);
+  }
+  bool PutFromProgram(const Bitmap& picture, const TRect& part) override {
+    return PutFrom(picture, part, false);
   }
 
   // Either thread (never both at once: the toolkit lock). The presenter's
@@ -110,11 +113,7 @@ class Win32Output final : public backend::HelperOutput {
 
 }  // namespace
 
-bool PutFromProgram(backend::HelperOutput& output, const Bitmap& picture, const TRect& part) {
-  return static_cast<Win32Output&>(output).PutFrom(picture, part, false);
-}
-
-std::unique_ptr<backend::HelperOutput> StartWin32Output(SDL_Window* sdlWindow) {
+std::unique_ptr<backend::WindowOutput> StartWin32Output(SDL_Window* sdlWindow) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (SDL_GetWindowWMInfo(sdlWindow, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_WINDOWS ||

@@ -5,15 +5,13 @@
 
 #include <memory>
 
-#include "toolkit/backend/Backend.h"
+#include "toolkit/backend/WindowOutputs.h"
 
 struct SDL_Window;
 
 namespace tk::sdl {
 
 // An output for the window, or null where it cannot serve: no window handle.
-std::unique_ptr<backend::HelperOutput> StartWin32Output(SDL_Window* sdlWindow);
-// The program's thread's present through an output StartWin32Output made.
-bool PutFromProgram(backend::HelperOutput& output, const Bitmap& picture, const TRect& part);
+std::unique_ptr<backend::WindowOutput> StartWin32Output(SDL_Window* sdlWindow);
 
 }  // namespace tk::sdl

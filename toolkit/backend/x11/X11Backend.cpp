@@ -10,9 +10,9 @@
 #include <cstring>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "toolkit/backend/Backend.h"
+#include "toolkit/backend/WindowOutputs.h"
 #include "toolkit/backend/sdl/VideoDriver.h"
 #include "toolkit/backend/x11/X11Output.h"
 #include "toolkit/backend/x11/Xlib.h"
@@ -104,7 +104,7 @@ std::string MissingScreen(const Xlib& x, const std::string& display) {
   return why;
 }
 
-class X11 final : public Backend {
+class X11 final : public WindowOutputs {
  public:
   bool Serves(const char* driver) const override { return std::strcmp(driver, "x11") == 0; }
 
@@ -215,41 +215,15 @@ class X11 final : public Backend {
   // creating one asks nothing of the window manager.
   bool RemakesUnshownWindows() const override { return true; }
 
+ private:
   // One present path for both threads: the window's X11Output, a display
   // connection of its own and an image in memory shared with the server (the
   // lock keeps the two threads from using it at once). SDL's window surface
   // only where no such output can serve the window (a visual of colour maps, a
   // second connection refused): then the program's thread presents alone.
-  bool Present(SDL_Window* window, const Bitmap& picture, const TRect& part) override {
-    HelperOutput* output = OutputOf(window);
-    if (output == nullptr) return Backend::Present(window, picture, part);
-    const TRect r = part.Intersected(picture.Bounds());
-    return r.Empty() || sdl::PutFromProgram(*output, picture, r);
+  std::unique_ptr<WindowOutput> MakeOutput(SDL_Window* window) override {
+    return sdl::StartX11Output(window);
   }
-  std::unique_ptr<HelperOutput> StartHelperOutput(sdl::Window&, SDL_Window* window) override {
-    HelperOutput* output = OutputOf(window);
-    if (output == nullptr) return nullptr;
-    return std::make_unique<BorrowedOutput>(*output);
-  }
-  void WindowGone(SDL_Window* window) override {
-    std::erase_if(outputs_, [window](const auto& entry) { return entry.first == window; });
-  }
-  void Closing() override { outputs_.clear(); }
-
- private:
-  // The window's output, made at its first present (or null, once, where none
-  // can serve it).
-  HelperOutput* OutputOf(SDL_Window* window) {
-    for (const auto& [w, output] : outputs_) {
-      if (w == window) return output.get();
-    }
-    outputs_.emplace_back(window, sdl::StartX11Output(window));
-    return outputs_.back().second.get();
-  }
-
-  // Made and dropped by the program's thread only, before the window's
-  // presenter starts and after it has ended.
-  std::vector<std::pair<SDL_Window*, std::unique_ptr<HelperOutput>>> outputs_;
 };
 
 }  // namespace

@@ -31,7 +31,7 @@ int CatchAttachError(Display*, XErrorEvent*) {
 // the buffer stays small whatever the window's size.
 constexpr std::size_t kBandBytes = 256 * 1024;
 
-class X11Output final : public backend::HelperOutput {
+class X11Output final : public backend::WindowOutput {
  public:
   explicit X11Output(const x11::Xlib& xlib) : x(xlib) {}
   const x11::Xlib& x;
@@ -144,7 +144,7 @@ class X11Output final : public backend::HelperOutput {
   }
 
   // The program's thread: as Put, the shared image made or grown first.
-  bool PutFromProgram(const Bitmap& picture, const TRect& part) {
+  bool PutFromProgram(const Bitmap& picture, const TRect& part) override {
     EnsureShared(picture.Width(), picture.Height());
     return Put(picture, part);
   }
@@ -238,7 +238,7 @@ class X11Output final : public backend::HelperOutput {
   }
 };
 
-std::unique_ptr<backend::HelperOutput> StartX11Output(SDL_Window* sdlWindow) {
+std::unique_ptr<backend::WindowOutput> StartX11Output(SDL_Window* sdlWindow) {
   const x11::Xlib* xlib = x11::LoadXlib();
   if (xlib == nullptr) return nullptr;
   SDL_SysWMinfo info;
@@ -259,10 +259,6 @@ std::unique_ptr<backend::HelperOutput> StartX11Output(SDL_Window* sdlWindow) {
   c->shmUsable =
       c->x.HasShm && c->x.XShmQueryExtension(c->display) && (native || !c->layout->IsPicturesOwn());
   return c;
-}
-
-bool PutFromProgram(backend::HelperOutput& output, const Bitmap& picture, const TRect& part) {
-  return static_cast<X11Output&>(output).PutFromProgram(picture, part);
 }
 
 }  // namespace tk::sdl

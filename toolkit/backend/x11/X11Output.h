@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "toolkit/backend/Backend.h"
+#include "toolkit/backend/WindowOutputs.h"
 
 struct SDL_Window;
 
@@ -15,10 +15,9 @@ namespace tk::sdl {
 // An output for the window, or null where it cannot serve: no Xlib, a second connection refused, or
 // a visual of colour maps or of a layout the output cannot write. Where the window's pixels are not
 // the picture's own 0x00RRGGBB, the changed part is converted on the presenter's thread.
-std::unique_ptr<backend::HelperOutput> StartX11Output(SDL_Window* sdlWindow);
-// The program's thread's present through an output StartX11Output made: as its
-// Put, the image in memory shared with the server made or grown first (where
-// the server takes one), which both threads' presents then go through.
-bool PutFromProgram(backend::HelperOutput& output, const Bitmap& picture, const TRect& part);
+// Its PutFromProgram makes or grows the image in memory shared with the server
+// first (where the server takes one), which both threads' presents then go
+// through.
+std::unique_ptr<backend::WindowOutput> StartX11Output(SDL_Window* sdlWindow);
 
 }  // namespace tk::sdl
