@@ -558,6 +558,49 @@ for _key in ("Return", "KP_Enter", "space", "Escape"):
     make_penfirst_case(_key)
 
 
+@case("largewindow", program="korvel-prog-corner")
+def case_largewindow(s):
+    # A window larger than the screen (3000 x 2000 on 1280 x 800), moved so that
+    # its bottom right corner shows. The program paints the whole window black
+    # with a white square near that corner: a present of the whole window, which
+    # goes to the server piece by piece. The screen must show the square, black
+    # around it, where it is in the window.
+    w, h = 3000, 2000
+    check_maximised(s, s.main)
+    s.x(["wmctrl", "-i", "-r", s.main.id, "-b", "remove,maximized_vert,maximized_horz"])
+    s.x(["xdotool", "windowsize", s.main.id, str(w), str(h)])
+    settle("the window 3000 x 2000",
+           lambda: None if (s.geometry(s.main).width, s.geometry(s.main).height) == (w, h)
+           else f"it is {s.geometry(s.main)}", STEP_WAIT)
+    s.x(["xdotool", "windowmove", s.main.id, str(SCREEN_W - w - 40), str(SCREEN_H - h - 60)])
+    settle("the window's corner on the screen",
+           lambda: None if s.geometry(s.main).x + w < SCREEN_W else f"it is {s.geometry(s.main)}",
+           STEP_WAIT)
+    s.key(s.main, "a")
+    wait_until("the program's square at 3000 x 2000",
+               lambda: f"square {w} {h}" in s.log_text("demo-stdout.txt"), STEP_WAIT)
+
+    def square_missing():
+        geo = s.geometry(s.main)
+        left, top = geo.x + w - 60, geo.y + h - 60  # the square's top left on the screen
+        if not (3 <= left and left + 43 <= SCREEN_W and 3 <= top and top + 43 <= SCREEN_H):
+            return f"the window is at {geo}: the square would be off the screen"
+        shot = s.screenshot()
+        inside = [shot.pixel(left + dx, top + dy) for dx in (1, 20, 38) for dy in (1, 20, 38)]
+        around = [shot.pixel(left - 3, top + 20), shot.pixel(left + 43, top + 20),
+                  shot.pixel(left + 20, top - 3), shot.pixel(left + 20, top + 43)]
+        if any(p != (255, 255, 255) for p in inside):
+            return f"inside the square at ({left}, {top}) the screen shows {inside}"
+        if any(p != (0, 0, 0) for p in around):
+            return f"around the square at ({left}, {top}) the screen shows {around}"
+        return None
+
+    settle("the square on the screen", square_missing, STEP_WAIT)
+    s.double_click(s.main, w - 200, h - 200, 1)
+    s.key(s.wait_box(), "Return")  # "Beenden"
+    s.expect_exit(0)
+
+
 # -- screens of other depths ------------------------------------------------------
 
 

@@ -44,9 +44,10 @@ class X11Output final : public backend::WindowOutput {
   // A part of the picture in the window's layout, where that is not the picture's own.
   std::vector<std::uint8_t> buffer;
   // The image in memory shared with the server (MIT-SHM), where it takes one: the
-  // changed part is copied (or converted) into it at its place and the server
-  // reads it from there, as fast as SDL's own window surface. Made and remade by
-  // the program's thread only (its present), as large as the picture.
+  // changed part is copied (or converted) into it and the server reads it from
+  // there, as fast as SDL's own window surface. Made and remade by the program's
+  // thread only (its present), as large as the picture up to the screen's size: a
+  // larger part goes through it in tiles.
   XShmSegmentInfo shm{};
   XImage* shared = nullptr;
   bool shmUsable = false;
@@ -123,29 +124,49 @@ class X11Output final : public backend::WindowOutput {
     return true;
   }
 
-  // The part into the shared image at its place, and from there to the window.
+  // The part through the shared image to the window, in tiles of the image's
+  // size (one, unless the window is larger than the screen). The server has read
+  // each tile before the next one is written into the image.
   void PutShared(const Bitmap& picture, const TRect& part) {
-    const std::int32_t width = part.Right - part.Left;
+    bool first = true;
+    for (std::int32_t top = part.Top; top < part.Bottom; top += shared->height) {
+      for (std::int32_t left = part.Left; left < part.Right; left += shared->width) {
+        if (!first) x.XSync(display, False);
+        first = false;
+        PutSharedTile(picture, TRect{left, top, std::min(left + shared->width, part.Right),
+                                     std::min(top + shared->height, part.Bottom)});
+      }
+    }
+  }
+
+  // A tile no larger than the shared image into its top left, and from there to
+  // the window.
+  void PutSharedTile(const Bitmap& picture, const TRect& tile) {
+    const std::int32_t width = tile.Right - tile.Left;
     const std::size_t line = static_cast<std::size_t>(shared->bytes_per_line);
-    auto* at =
-        reinterpret_cast<std::uint8_t*>(shared->data) + static_cast<std::size_t>(part.Top) * line +
-        static_cast<std::size_t>(part.Left) * static_cast<std::size_t>(layout->BytesPerPixel());
+    auto* at = reinterpret_cast<std::uint8_t*>(shared->data);
     if (layout->IsPicturesOwn()) {
-      for (std::int32_t y = part.Top; y < part.Bottom; ++y) {
-        std::memcpy(at + static_cast<std::size_t>(y - part.Top) * line, picture.Row(y) + part.Left,
+      for (std::int32_t y = tile.Top; y < tile.Bottom; ++y) {
+        std::memcpy(at + static_cast<std::size_t>(y - tile.Top) * line, picture.Row(y) + tile.Left,
                     static_cast<std::size_t>(width) * 4);
       }
     } else {
-      layout->Convert(picture, part, at, line);
+      layout->Convert(picture, tile, at, line);
     }
-    x.XShmPutImage(display, window, gc, shared, part.Left, part.Top, part.Left, part.Top,
-                   static_cast<unsigned>(width), static_cast<unsigned>(part.Bottom - part.Top),
+    x.XShmPutImage(display, window, gc, shared, 0, 0, tile.Left, tile.Top,
+                   static_cast<unsigned>(width), static_cast<unsigned>(tile.Bottom - tile.Top),
                    False);
   }
 
-  // The program's thread: as Put, the shared image made or grown first.
+  // The program's thread: as Put, the shared image made or grown first. No
+  // larger than the screen: a window the window manager made larger than every
+  // screen (up to 32767x32767) would otherwise want an image of gigabytes,
+  // made and first touched at its first present.
   bool PutFromProgram(const Bitmap& picture, const TRect& part) override {
-    EnsureShared(picture.Width(), picture.Height());
+    const int screen = DefaultScreen(display);
+    EnsureShared(
+        std::min(picture.Width(), static_cast<std::int32_t>(DisplayWidth(display, screen))),
+        std::min(picture.Height(), static_cast<std::int32_t>(DisplayHeight(display, screen))));
     return Put(picture, part);
   }
 
@@ -177,7 +198,7 @@ class X11Output final : public backend::WindowOutput {
   // image free again).
   bool Put(const Bitmap& picture, const TRect& part) override {
     bool ok = true;
-    if (shared != nullptr && part.Right <= shared->width && part.Bottom <= shared->height) {
+    if (shared != nullptr) {
       PutShared(picture, part);
     } else {
       ok = layout->IsPicturesOwn() ? PutOwn(picture, part) : PutConverted(picture, part);
