@@ -65,15 +65,19 @@ class Win32 final : public WindowOutputs {
     if (e.window.event != SDL_WINDOWEVENT_MOVED && e.window.event != SDL_WINDOWEVENT_SIZE_CHANGED)
       return;
     SDL_Window* window = SDL_GetWindowFromID(e.window.windowID);
-    if (window == nullptr) return;
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_WINDOWS)
-      return;
-    PostPointerMove(info.info.win.window);
+    if (HWND hwnd = window != nullptr ? HandleOf(window) : nullptr) PostPointerMove(hwnd);
   }
 
  private:
+  // The Windows window of an SDL window, or null.
+  static HWND HandleOf(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    return SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_WINDOWS
+               ? info.info.win.window
+               : nullptr;
+  }
+
   // Posts the window a mouse move at the pointer's place in its client area,
   // if the pointer is over that area.
   static void PostPointerMove(HWND hwnd) {
@@ -103,11 +107,7 @@ class Win32 final : public WindowOutputs {
     if (main == nullptr) return;
     if (main->Sdl() != known_) {
       known_ = main->Sdl();
-      SDL_SysWMinfo info;
-      SDL_VERSION(&info.version);
-      hwnd_ = SDL_GetWindowWMInfo(known_, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_WINDOWS
-                  ? info.info.win.window
-                  : nullptr;
+      hwnd_ = HandleOf(known_);
     }
     if (hwnd_ == nullptr || IsWindow(hwnd_)) return;
     std::fprintf(stderr,
